@@ -1,0 +1,56 @@
+// The contract record (57026): its definition and one handler per field.
+#pragma once
+
+#include "engine.h"
+
+extern FLD contract_fields[32];
+extern RuleEntry contract_rules[85];
+extern const RecordDefinition contract_definition;
+
+namespace contract {
+
+// Field indices, in record order.
+enum Field : uint32_t {
+  RECID, INSTID, CAMPID, STAFFID, CONTID, TERMS, MOEMP, ACEMPFUN, CONFTE, TCHWLH, GRADE,
+  SMPH, SOBS, PSCAG, SSOBS, SPOINT, SALREF, NHSCON, NHSCONGR, HSPEC, HEIJOINT, STARTCON,
+  ENDCON, ACT1, CCENTRE1, CCPROP1, ACT2, CCENTRE2, CCPROP2, ACT3, CCENTRE3, CCPROP3
+};
+
+// Identification fields (identification.cpp)
+uint32_t validate_RECID();
+uint32_t validate_INSTID();
+uint32_t validate_CAMPID();
+uint32_t validate_STAFFID();
+uint32_t validate_CONTID();
+// Employment terms and salary (terms.cpp)
+uint32_t validate_TERMS();
+uint32_t validate_MOEMP();
+uint32_t validate_ACEMPFUN();
+uint32_t validate_CONFTE();
+uint32_t validate_TCHWLH();
+uint32_t validate_GRADE();
+uint32_t validate_SMPH();
+uint32_t validate_SOBS();
+uint32_t validate_PSCAG();
+uint32_t validate_SSOBS();
+uint32_t validate_SPOINT();
+uint32_t validate_SALREF();
+// NHS fields and contract dates (nhs_dates.cpp)
+uint32_t validate_NHSCON();
+uint32_t validate_NHSCONGR();
+uint32_t validate_HSPEC();
+uint32_t validate_HEIJOINT();
+uint32_t validate_STARTCON();
+uint32_t validate_ENDCON();
+// Activities, cost centres and proportions (activities.cpp)
+uint32_t validate_ACT1();
+uint32_t validate_CCENTRE1();
+uint32_t validate_CCPROP1();
+uint32_t validate_ACT2();
+uint32_t validate_CCENTRE2();
+uint32_t validate_CCPROP2();
+uint32_t validate_ACT3();
+uint32_t validate_CCENTRE3();
+uint32_t validate_CCPROP3();
+
+}  // namespace contract

@@ -1,0 +1,338 @@
+// The validation engine's chief header: everything a rule set and a program
+// entry need. A rule set is constant data (a RecordDefinition with its FLD and
+// RuleEntry tables) plus one FieldHandler per field; the engine reads the
+// record type only through that definition.
+//
+// All state is process-wide and lives for the whole run: one RunState, one
+// RunOptions, the program's RecordDefinition and the reference lists.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// ---------------------------------------------------------------------------
+// Record layout (engine/input)
+// ---------------------------------------------------------------------------
+
+// Validates the current field (run_state.current_field). Sets
+// run_state.severity (0 on entry) and, on failure, run_state.rule_message;
+// returns the first failing rule number that is not ignored, or 0.
+typedef uint32_t (*FieldHandler)(void);
+
+// Batch output consults it for records whose identifier's third character is
+// not '0': called with 0, a result of 0 masks the field.
+typedef int32_t (*VariantPredicate)(int32_t flag);
+
+// Lookup index kept beside a loaded list (engine/refdata); null until built.
+struct EntryIndex;
+
+// A growable list of code texts, in the order they were added. The texts
+// belong to the string store; the array belongs to the list.
+struct ValidEntryList {
+  uint32_t count;
+  uint32_t capacity;
+  const char **entries;
+  EntryIndex *index;  // built once after loading; null means a linear scan
+};
+
+// One entry of a record layout table.
+struct FLD {
+  uint32_t number;       // 1-based field number
+  char name[16];         // "RECID", "STAFFID", ...
+  uint32_t output_kind;  // 0/1 text, 3 date (batch output), 2 none
+  uint32_t length;       // width in a fixed-length line
+  uint32_t start;        // position in the current line
+  uint32_t released;     // 0: masked in batch output under -g5
+  FieldHandler handler;
+  VariantPredicate applies_to_variant;
+  ValidEntryList valid_entries;  // filled from the valid-entries file
+  uint32_t skip;                 // named by -i
+};
+
+// One row of a record's rule table. Only severity and count change.
+struct RuleEntry {
+  uint32_t field;     // 1-based number of the field that reports the rule
+  uint32_t rule;      // rule number
+  uint32_t severity;  // 99 error, 1..9 warning; last severity reported
+  uint32_t count;     // failures in this run
+};
+
+struct RecordDefinition {
+  const char *record_code;  // "57026": also the stem of the file names
+  uint32_t record_number;   // 26
+  uint32_t field_count;     // N
+  FLD *fields;              // N entries in record order
+  uint32_t rule_count;
+  RuleEntry *rules;
+  uint32_t staff_id_field;  // index of STAFFID
+  const char *rules_version;
+  const char *date_written;
+};
+
+// The definition of the running program (set by run_program, or by tests).
+extern const RecordDefinition *record_definition;
+
+// Field 0 is RECID and field 1 INSTID in every record type.
+enum { FIELD_RECID = 0, FIELD_INSTID = 1 };
+
+// ---------------------------------------------------------------------------
+// Run options (engine/run/options.cpp)
+// ---------------------------------------------------------------------------
+
+enum { MAX_IGNORED_RULES = 64, PATH_BUFFER_SIZE = 256, DATA_FILE_NAME_SIZE = 255 };
+
+enum InputType : uint32_t { INPUT_COMMA = 1, INPUT_TAB = 2, INPUT_FIXED = 3 };
+enum OutputType : uint32_t { OUTPUT_DEFAULT = 0, OUTPUT_COMMA = 1, OUTPUT_TAB = 2, OUTPUT_FIXED = 3 };
+
+// Indices into RunOptions.country (switches -g1 .. -g6).
+enum Country : uint32_t {
+  COUNTRY_ENGLAND = 1,
+  COUNTRY_SCOTLAND = 2,
+  COUNTRY_WALES = 3,
+  COUNTRY_NORTHERN_IRELAND = 4,
+  COUNTRY_WITHHOLD_UNRELEASED = 5,  // batch output masks unreleased fields
+  COUNTRY_ALTERNATE_REPORT = 6      // error report name takes '1' as 3rd char
+};
+
+struct RunOptions {
+  uint32_t input_type;     // -t: InputType
+  uint32_t output_type;    // -u: OutputType
+  uint32_t max_errors;     // -e; 0 = no limit
+  uint32_t max_warnings;   // -e, the same number
+  uint32_t warning_level;  // -w
+  int32_t ignored_rules[MAX_IGNORED_RULES];  // -j
+  uint32_t ignored_rule_count;
+  uint32_t only_listed_fields;  // -n
+  uint32_t country[7];          // -g/-l flags, indexed 1..6
+  char reference_directory[PATH_BUFFER_SIZE];  // -p
+  uint32_t quiet;                   // -q
+  uint32_t wait_at_exit;            // -b
+  uint32_t verbose;                 // -v
+  uint32_t raw_output;              // -r
+  uint32_t database_format;         // -h
+  uint32_t explain;                 // -x
+  uint32_t allow_structure_errors;  // -y
+  uint32_t no_validation;           // -z
+  uint32_t update_control_file;     // -c
+  uint32_t debug_level;             // -d
+  uint32_t allocation_step;         // -a
+  uint32_t batch_mode;              // -f
+  uint32_t batch_number;            // -f<n>
+  char batch_output_path[PATH_BUFFER_SIZE];  // -o
+};
+
+extern RunOptions run_options;
+
+// Sets every option to its default (done before the arguments are read).
+void reset_run_options(void);
+// Reads the arguments into run_options, the skip marks and data_file_name;
+// ends the process through internal_error on a malformed command line.
+void parse_command_line(int argc, char **argv);
+// Forces the batch-mode settings; applied after all switches are read.
+void apply_batch_settings(void);
+[[noreturn]] void print_usage(void);
+// True when the rule number was named with -j.
+bool rule_ignored(uint32_t rule);
+
+// ---------------------------------------------------------------------------
+// Run state (engine/run/run.cpp)
+// ---------------------------------------------------------------------------
+
+enum {
+  LINE_BUFFER_SIZE = 4096,
+  LINE_READ_SIZE = 4095,
+  MESSAGE_TEXT_SIZE = 512,
+  RULE_MESSAGE_SIZE = 500,
+  INFO_FILE_NAME_SIZE = 32
+};
+
+struct RunState {
+  char line[LINE_BUFFER_SIZE];  // current line; NUL after its text
+  uint32_t line_length;
+  uint32_t line_number;    // 1-based; after the loop, lines processed
+  uint32_t current_field;  // 0-based index of the field being validated
+  char record_id[6];
+  char institution_id[5];  // INSTID of line 1
+  int8_t checksum;         // XOR of every non-white-space character
+  uint32_t error_count;
+  uint32_t warning_count;
+  uint32_t warning_limit_noted;
+  uint32_t severity;                     // set by a FieldHandler
+  char rule_message[RULE_MESSAGE_SIZE];  // set by a FieldHandler
+  uint32_t field_result;                 // validate_field's result
+  int32_t start_time;
+  int32_t end_time;
+  char program_name[PATH_BUFFER_SIZE];
+  char data_file_name[DATA_FILE_NAME_SIZE];
+  char info_file_name[INFO_FILE_NAME_SIZE];
+  char error_file_name[INFO_FILE_NAME_SIZE];  // the normal run's error report
+  char message_text[MESSAGE_TEXT_SIZE];       // shared composing buffer
+  FILE *data_file;
+  FILE *error_file;
+  FILE *batch_output;
+  FILE *summary_file;
+  FILE *long_message_file;
+  FILE *errors_file;
+  FILE *warnings_file;
+  uint32_t control_notes;  // bits of actions needed on the control file
+};
+
+extern RunState run_state;
+
+// The engine's run entry: each program's main hands it its definition.
+int run_program(const RecordDefinition *definition, int argc, char **argv);
+
+// Ends the process with the given status (flushes the streams).
+[[noreturn]] void end_process(int status);
+
+// Engine version text components ("2" "." "27").
+extern const char *const ENGINE_VERSION_MAJOR;
+extern const char *const ENGINE_VERSION_MINOR;
+
+// ---------------------------------------------------------------------------
+// Start-up files and fatal stops (engine/run/files.cpp, stops.cpp)
+// ---------------------------------------------------------------------------
+
+enum InternalErrorCode : uint32_t {
+  IERR_USAGE = 1,
+  IERR_MINPUT = 2,
+  IERR_SWITCH = 3,
+  IERR_FINPUT = 4,
+  IERR_FOUTPUT = 5,
+  IERR_MEMORY = 6
+};
+
+// Opens the data file and the run's output files; names the information
+// file. Ends the process through internal_error on any failure.
+void open_run_files(void);
+
+// Reports the data structure error composed in run_state.message_text.
+// Returns only under -y outside batch mode.
+void structure_error(void);
+[[noreturn]] void internal_error(uint32_t code);
+// "IERR_USAGE" .. "IERR_MEMORY"
+const char *internal_error_name(uint32_t code);
+
+// ---------------------------------------------------------------------------
+// Field access and line splitting (engine/input)
+// ---------------------------------------------------------------------------
+
+// Index of the first field named exactly so; 0 when none is.
+uint32_t find_field(const char *name);
+// Values come back in buffers that the next call of the same operation
+// overwrites (field_text and field_number share one).
+const char *field_value(uint32_t index);
+const char *field_text(uint32_t index);
+int32_t field_number(uint32_t index);
+const char *field_substring(uint32_t index, uint32_t offset, uint32_t count);
+int32_t default_applies(int32_t flag);
+
+// Splits run_state.line in place; records starts for indices below
+// entry_count; counts up to the record's field_count. Returns the fields
+// found, or -1 for a closing quote followed by something else than a comma.
+int32_t split_comma(FLD *layout, uint32_t entry_count);
+void split_tab(FLD *layout);
+uint32_t count_full_fields(FLD *layout);
+
+// ---------------------------------------------------------------------------
+// Validation and reporting (engine/report)
+// ---------------------------------------------------------------------------
+
+// Validates run_state.current_field, writes its failure line, counts it.
+// Returns the rule number for an error, else 0.
+uint32_t validate_field(void);
+
+// Short rule texts (the record code + ".bin") and long texts (+ "rl.csv").
+void load_rule_texts(FILE *short_text_file);
+const char *rule_short_text(uint32_t rule);
+const char *rule_long_text(uint32_t rule);
+void release_rule_texts(void);
+
+void write_report_header(void);
+void write_rule_summary(void);
+
+// Batch output of the current field.
+void write_field_values(void);
+const char *format_field_value(uint32_t index);
+
+// Section/key=value files.
+int profile_set(const char *section, const char *key, const char *value, const char *path);
+uint32_t profile_get(const char *section, const char *key, char *result, const char *path);
+
+void write_completion(int argc, char **argv);
+void write_control_file(void);
+
+// ---------------------------------------------------------------------------
+// Reference data (engine/refdata)
+// ---------------------------------------------------------------------------
+
+struct LoadStatistics {
+  uint32_t entries;
+  uint32_t bytes;
+  uint32_t reallocations;
+};
+extern LoadStatistics load_statistics;
+
+extern ValidEntryList klem_codes;
+extern ValidEntryList postcodes;
+
+const char *stralloc(const char *text);
+void add_valid_entry(ValidEntryList *list, const char *text);
+void load_reference_data(void);
+
+// ---------------------------------------------------------------------------
+// Value checks (engine/checks)
+// ---------------------------------------------------------------------------
+
+bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high);
+bool list_contains(const ValidEntryList *list, const char *text);
+bool printable_up_to(uint32_t maximum);
+bool decimal_percentage(uint32_t minimum_tenths);
+bool identifier_check_digit(void);
+bool matches_pattern(const char *pattern, const char *value);
+bool institution_code_known(const char *text);
+
+struct DateParts {
+  int32_t year;
+  int32_t month;
+  int32_t day;
+};
+
+bool is_leap_year(uint32_t year);
+bool parse_date(uint32_t index, DateParts *parts);
+int32_t day_number(int32_t day, int32_t month, int32_t year);
+int32_t date_difference(const char *first, const char *second);
+const char *format_date(uint32_t index);
+
+// ---------------------------------------------------------------------------
+// Rule-set helpers (engine/checks/rule_support.cpp): what several handlers of
+// both rule sets test, in one place.
+// ---------------------------------------------------------------------------
+
+enum { SEVERITY_ERROR = 99 };
+
+// Bookkeeping of a failing rule: false when the rule was named with -j (the
+// handler goes on with its next rule); otherwise copies the message into
+// run_state.rule_message, sets the severity and returns true.
+bool rule_reported(uint32_t rule, uint32_t severity, const char *message);
+
+// The whole value of a field equals the literal (case-sensitive).
+bool field_is(uint32_t index, const char *text);
+// The value equals one of the texts of a null-terminated array.
+bool field_is_one_of(uint32_t index, const char *const *texts);
+// The value is in the field's own valid-entry list.
+bool field_in_own_list(uint32_t index);
+// Character k (1-based) of a field's value; '\0' beyond the value's end.
+char field_char(uint32_t index, uint32_t k);
+// The numeric value compared as an unsigned 32-bit number.
+uint32_t field_unsigned(uint32_t index);
+
+// Staff identifier parts, shared by both record types.
+bool staff_id_start_ok(uint32_t index);        // chars 1-2 digits or "XX"
+bool staff_id_institution_ok(uint32_t index);  // chars 3-6
+bool staff_id_serial_ok(uint32_t index);       // chars 7-12 digits
+
+// Dates: the field's date as format_date gives it, against a date text.
+bool field_is_ymd_date(uint32_t index);  // eight digits that parse as a date
+bool field_date_is(uint32_t index, const char *date_text);
+int32_t field_date_compare(uint32_t index, const char *date_text);

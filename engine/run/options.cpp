@@ -1,0 +1,190 @@
+// The command line: switches into RunOptions, the usage text, and the test
+// of the rules named with -j.
+#include <cstdlib>
+#include <cstring>
+
+#include "engine.h"
+
+RunOptions run_options;
+
+void reset_run_options(void) {
+  memset(&run_options, 0, sizeof run_options);
+  run_options.input_type = INPUT_COMMA;
+  run_options.output_type = OUTPUT_DEFAULT;
+  run_options.max_errors = 1000;
+  run_options.max_warnings = 1000;
+  run_options.warning_level = 10;
+  snprintf(run_options.reference_directory, sizeof run_options.reference_directory, "../");
+  run_options.allocation_step = 128;
+}
+
+void apply_batch_settings(void) {
+  run_options.verbose = 0;
+  run_options.raw_output = 1;
+  run_options.explain = 1;
+  run_options.update_control_file = 0;
+  run_options.wait_at_exit = 0;
+  run_options.no_validation = 0;
+  run_options.debug_level = 0;
+  run_options.quiet = 1;
+  run_options.allow_structure_errors = 0;
+  run_options.output_type = OUTPUT_FIXED;
+}
+
+bool rule_ignored(uint32_t rule) {
+  for (uint32_t i = 0; i < run_options.ignored_rule_count; ++i)
+    if ((uint32_t)run_options.ignored_rules[i] == rule) return true;
+  return false;
+}
+
+// Messages of the command line are written only while batch mode is off:
+// a -f earlier on the line silences the ones after it.
+static void complain(const char *format, const char *text) {
+  if (!run_options.batch_mode) fprintf(stderr, format, text);
+}
+
+static void unknown_switch(const char *argument) {
+  complain("Unknown command line switch: %s\n", argument);
+  internal_error(IERR_SWITCH);
+}
+
+// A text argument that does not fit its buffer is refused, never cut.
+static void copy_argument(char *buffer, size_t size, const char *text, const char *what) {
+  if (strlen(text) >= size) {
+    if (!run_options.batch_mode)
+      fprintf(stderr, "%s is too long (at most %u characters): %s\n", what, (unsigned)(size - 1),
+              text);
+    internal_error(IERR_SWITCH);
+  }
+  memcpy(buffer, text, strlen(text) + 1);
+}
+
+static uint32_t type_letter(char c) {
+  switch (c) {
+    case 'c': case 'C': return 1;
+    case 't': case 'T': return 2;
+    case 'f': case 'F': return 3;
+    default: return 0;
+  }
+}
+
+static void read_switch(const char *argument) {
+  const char *rest = argument + 2;  // the switch's own argument
+  switch (argument[1]) {
+    case 'b': case 'B': run_options.wait_at_exit = 1; break;
+    case 'q': case 'Q': run_options.quiet = 1; break;
+    case 'v': case 'V': run_options.verbose = 1; break;
+    case 'r': case 'R': run_options.raw_output = 1; break;
+    case 'h': case 'H': run_options.database_format = 1; break;
+    case 'x': case 'X': run_options.explain = 1; break;
+    case 'y': case 'Y': run_options.allow_structure_errors = 1; break;
+    case 'z': case 'Z': run_options.no_validation = 1; break;
+    case 'c': case 'C': run_options.update_control_file = 1; break;
+    case 'n': case 'N': run_options.only_listed_fields = 1; break;
+    case 's': case 'S': break;  // accepted, no effect
+    case 'e': case 'E':
+      run_options.max_errors = run_options.max_warnings = (uint32_t)atol(rest);
+      break;
+    case 'w': case 'W': run_options.warning_level = (uint32_t)atol(rest); break;
+    case 'a': case 'A':
+      // A step of 0 (or a negative one, which would wrap to a huge block)
+      // cannot size a block or grow a list: such a value keeps the default.
+      run_options.allocation_step = atol(rest) > 0 ? (uint32_t)atol(rest) : 128;
+      break;
+    case 'd': case 'D': run_options.debug_level = (uint32_t)atol(rest); break;
+    case 'f': case 'F':
+      run_options.batch_mode = 1;
+      run_options.batch_number = (uint32_t)atol(rest);
+      break;
+    case 'i': case 'I': {
+      uint32_t n = (uint32_t)atol(rest);
+      if (n == 0 || n > record_definition->field_count) {
+        if (!run_options.batch_mode) fprintf(stderr, "Field number out of range %u\n", n);
+        internal_error(IERR_SWITCH);
+      }
+      record_definition->fields[n - 1].skip = 1;
+      break;
+    }
+    case 'j': case 'J':
+      if (run_options.ignored_rule_count >= MAX_IGNORED_RULES) {
+        if (!run_options.batch_mode) fprintf(stderr, "Too many rules to ignore.");
+        internal_error(IERR_SWITCH);
+      }
+      run_options.ignored_rules[run_options.ignored_rule_count++] = (int32_t)atol(rest);
+      break;
+    case 'g': case 'G': case 'l': case 'L':
+      if (rest[0] < '1' || rest[0] > '6') unknown_switch(argument);
+      run_options.country[rest[0] - '0'] = 1;
+      break;
+    case 't': case 'T':
+      if (!type_letter(rest[0])) unknown_switch(argument);
+      run_options.input_type = type_letter(rest[0]);
+      break;
+    case 'u': case 'U':
+      if (!type_letter(rest[0])) unknown_switch(argument);
+      run_options.output_type = type_letter(rest[0]);
+      break;
+    case 'o': case 'O':
+      copy_argument(run_options.batch_output_path, sizeof run_options.batch_output_path, rest,
+                    "Batch output path");
+      break;
+    case 'p': case 'P':
+      copy_argument(run_options.reference_directory, sizeof run_options.reference_directory,
+                    rest, "Reference directory");
+      break;
+    default: unknown_switch(argument);
+  }
+}
+
+void parse_command_line(int argc, char **argv) {
+  if (argc == 1) print_usage();
+  for (int i = 1; i < argc; ++i) {
+    const char *argument = argv[i];
+    if (argument[0] != '-') {
+      if (run_state.data_file_name[0] == '\0') {
+        copy_argument(run_state.data_file_name, sizeof run_state.data_file_name, argument,
+                      "Data file name");
+      } else {
+        complain("Too many input files: %s\n", argument);
+        internal_error(IERR_MINPUT);
+      }
+      continue;
+    }
+    read_switch(argument);
+  }
+  if (run_options.output_type == OUTPUT_COMMA || run_options.output_type == OUTPUT_FIXED) {
+    run_options.database_format = 0;
+    run_options.explain = 0;
+    run_options.raw_output = 0;
+    run_options.verbose = 0;
+  }
+}
+
+void print_usage(void) {
+  fprintf(stderr, "DORV Record Validation Program. \n");
+  fprintf(stderr, "Validation Rules Version %s\n", record_definition->rules_version);
+  fprintf(stderr, "Date written: %s\n", record_definition->date_written);
+  fprintf(stderr, "Usage: %s <filename> [switches]\n\n", run_state.program_name);
+  fprintf(stderr, "Switches are:\n");
+  fprintf(stderr, "\t-b\tWait for keypress before exiting\n");
+  fprintf(stderr, "\t-e<n>\tMaximum number of errors (Default 1000)\n");
+  fprintf(stderr,
+          "\t-g<n>\tCountry of Institution : England(g1), Scotland(g2),\n\t\t Wales(g3), "
+          "N.Ireland(g4)\n");
+  fprintf(stderr, "\t-i<nnn>\tDon't validate field <nnn>\n");
+  fprintf(stderr, "\t-j<nnn>\tIgnore rule <nnn>\n");
+  fprintf(stderr, "\t-n\tIgnore all fields EXCEPT those given by -i\n");
+  fprintf(stderr, "\t-p<dir>\tlook for klemcode,postcode in <dir>\n");
+  fprintf(stderr, "\t-q\tQuiet mode\n");
+  fprintf(stderr, "\t-h\tError report in database input format\n");
+  fprintf(stderr, "\t-r\tRaw Output\n");
+  fprintf(stderr, "\t-tc\tInput is comma separated\n");
+  fprintf(stderr, "\t-tf\tInput is fixed length\n");
+  fprintf(stderr, "\t-uc\tOutput in comma separated format, including full English text\n");
+  fprintf(stderr, "\t-uf\tOutput in fixed length format, including full English text\n");
+  fprintf(stderr, "\t-v\tVerbose Output\n");
+  fprintf(stderr, "\t-w<nn>\tSet warning level (-w0) to include warnings in error file\n");
+  fprintf(stderr, "\t-x\tExplain Errors (Wide Output)\n");
+  fprintf(stderr, "\t-y\tAllows Data Structure Errors in data\n");
+  end_process(-1);
+}

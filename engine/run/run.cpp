@@ -1,0 +1,255 @@
+// The run driver: start-up, the loop over the data file, the end of a run.
+#include <cstring>
+#include <ctime>
+
+#include "engine.h"
+
+RunState run_state;
+
+const char *const ENGINE_VERSION_MAJOR = "2";
+const char *const ENGINE_VERSION_MINOR = "27";
+
+// The data file is read in blocks; lines are cut from them in the manner of
+// a line read of LINE_READ_SIZE bytes (terminator included): up to and
+// including a line feed, or LINE_READ_SIZE - 1 bytes of a longer line.
+struct LineReader {
+  char block[1 << 16];
+  size_t length;
+  size_t position;
+  bool at_end;
+  bool failed;  // a read error, not the end of the file
+};
+static LineReader reader;
+
+// Stores the next piece into line (which must be all NUL) and returns the
+// number of bytes stored, NUL bytes included; 0 at the end of the file.
+static uint32_t read_line(FILE *file, char *line) {
+  uint32_t n = 0;
+  while (n < LINE_READ_SIZE - 1) {
+    if (reader.position == reader.length) {
+      if (reader.at_end) break;
+      reader.length = fread(reader.block, 1, sizeof reader.block, file);
+      reader.position = 0;
+      if (reader.length == 0) {
+        reader.at_end = true;
+        reader.failed = ferror(file) != 0;
+        break;
+      }
+    }
+    size_t available = reader.length - reader.position;
+    size_t room = LINE_READ_SIZE - 1 - n;
+    if (available > room) available = room;
+    const char *from = reader.block + reader.position;
+    const char *line_feed = (const char *)memchr(from, '\n', available);
+    size_t take = line_feed ? (size_t)(line_feed - from) + 1 : available;
+    memcpy(line + n, from, take);
+    n += take;
+    reader.position += take;
+    if (line_feed) break;
+  }
+  return n;
+}
+
+// Drops a final line feed, then carriage returns and line feeds from the end.
+static uint32_t remove_line_end(char *line, uint32_t n) {
+  if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+  while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = '\0';
+  return n;
+}
+
+static bool is_white_space(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Every byte counts, NUL bytes included: a NUL is reported like any other
+// byte below 0x20 (shown as \0, since a NUL cannot stand inside the message).
+static void check_characters(void) {
+  for (uint32_t p = 0; p < run_state.line_length; ++p) {
+    unsigned char c = (unsigned char)run_state.line[p];
+    if (c < 0x20 || c > 0x7F) {
+      if (c == '\0')
+        snprintf(run_state.message_text, sizeof run_state.message_text,
+                 "\nIllegal character (\\0) in Data File, Line %lu at position %d.\nProcessing "
+                 "terminated due to illegal character.\n",
+                 (unsigned long)run_state.line_number, (int)(p + 1));
+      else
+        snprintf(run_state.message_text, sizeof run_state.message_text,
+                 "\nIllegal character (%c) in Data File, Line %lu at position %d.\nProcessing "
+                 "terminated due to illegal character.\n",
+                 c, (unsigned long)run_state.line_number, (int)(p + 1));
+      structure_error();
+    }
+    if (!is_white_space(c)) run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)c);
+  }
+}
+
+static void copy_prefix(char *to, const char *from, uint32_t count) {
+  uint32_t n = 0;
+  while (n < count && from[n] != '\0') {
+    to[n] = from[n];
+    ++n;
+  }
+  to[n] = '\0';
+}
+
+static void split_line(void) {
+  const RecordDefinition *def = record_definition;
+  const int32_t n = (int32_t)def->field_count;
+  if (run_state.line_length == 0) {
+    snprintf(run_state.message_text, sizeof run_state.message_text,
+             "Zero length line(ln= %08lu) in Data File.", (unsigned long)run_state.line_number);
+    structure_error();
+    return;
+  }
+  // Only records whose identifier has '0' as its third character must be full.
+  const bool must_be_full = run_state.record_id[2] == '0';
+  switch (run_options.input_type) {
+    case INPUT_TAB:
+      split_tab(def->fields);
+      break;
+    case INPUT_FIXED: {
+      uint32_t count = count_full_fields(def->fields);
+      if ((int32_t)count < n && must_be_full) {
+        snprintf(run_state.message_text, sizeof run_state.message_text,
+                 "Only %d full field(s) in Line %08lu\n", (int)count,
+                 (unsigned long)run_state.line_number);
+        structure_error();
+      }
+      break;
+    }
+    default: {
+      int32_t count = split_comma(def->fields, def->field_count);
+      if (count == -1) {
+        snprintf(run_state.message_text, sizeof run_state.message_text,
+                 "Illegal character (\") in Data File\n");
+        structure_error();
+      }
+      if (count < n && must_be_full) {
+        snprintf(run_state.message_text, sizeof run_state.message_text,
+                 "Only %d fields in Line %08lu\n", (int)count,
+                 (unsigned long)run_state.line_number);
+        structure_error();
+      }
+    }
+  }
+}
+
+static void show_progress(uint32_t errors_at_start) {
+  if (run_options.quiet) return;
+  if ((run_state.line_number - 1) % 50 == 0)
+    printf("\n%08lu: ", (unsigned long)(run_state.line_number - 1));
+  fputs(run_state.error_count == errors_at_start ? "." : "X", stdout);
+}
+
+static void validate_line(void) {
+  const RecordDefinition *def = record_definition;
+  for (run_state.current_field = 0; run_state.current_field < def->field_count;
+       ++run_state.current_field) {
+    if (run_options.batch_mode) {
+      run_state.field_result = validate_field();
+      write_field_values();
+    } else if (!run_options.no_validation) {
+      validate_field();
+    }
+  }
+}
+
+static void read_error(void) {
+  // A read error is no end of file: the run would otherwise report the
+  // lines read so far as the whole file.
+  if (!run_options.batch_mode) fprintf(stderr, "Can't read: %s\n", run_state.data_file_name);
+  internal_error(IERR_FINPUT);
+}
+
+static void start_run(int argc, char **argv) {
+  const RecordDefinition *def = record_definition;
+  run_state.start_time = (int32_t)time(nullptr);
+  snprintf(run_state.program_name, sizeof run_state.program_name, "%s", argv[0] ? argv[0] : "");
+  reset_run_options();
+  parse_command_line(argc, argv);
+  if (run_options.batch_mode) apply_batch_settings();
+  if (!run_options.batch_mode) {
+    fprintf(stderr, "DORV Record Validation Program\n");
+    fprintf(stderr, "%s.\n", run_state.program_name);
+    fprintf(stderr, "Validation Rules Version %s\n", def->rules_version);
+    fprintf(stderr, "Date written: %s\n", def->date_written);
+    if (run_options.debug_level >= 1) {
+      snprintf(run_state.message_text, sizeof run_state.message_text, "Sizeof FLD:%u\n",
+               (unsigned)sizeof(FLD));
+      printf("%s\n", run_state.message_text);
+    }
+  }
+  open_run_files();
+  remove(run_state.info_file_name);
+  load_reference_data();
+  write_report_header();
+  if (!run_options.batch_mode) {
+    char version[16];
+    snprintf(version, sizeof version, "%s.%s", ENGINE_VERSION_MAJOR, ENGINE_VERSION_MINOR);
+    profile_set("Main", "Version", version, run_state.info_file_name);
+  }
+  profile_set("Main", "RulesVersion", def->rules_version, run_state.info_file_name);
+  profile_set("Main", "DateWritten", def->date_written, run_state.info_file_name);
+  run_state.line_number = 1;
+  memset(run_state.line, 0, sizeof run_state.line);
+}
+
+static void process_lines(void) {
+  const RecordDefinition *def = record_definition;
+  uint32_t bytes;
+  while ((bytes = read_line(run_state.data_file, run_state.line)) > 0) {
+    if (run_options.max_errors != 0 && run_state.error_count >= run_options.max_errors) break;
+    const uint32_t errors_at_start = run_state.error_count;
+    run_state.line_length = remove_line_end(run_state.line, bytes);
+    check_characters();
+    // The identifier is read before the split; a quoted one starts after its quote.
+    const bool quoted = run_options.input_type == INPUT_COMMA && run_state.line[0] == '"';
+    copy_prefix(run_state.record_id, run_state.line + (quoted ? 1 : 0),
+                def->fields[FIELD_RECID].length);
+    split_line();
+    if (run_state.line_number == 1)
+      copy_prefix(run_state.institution_id, run_state.line + def->fields[FIELD_INSTID].start,
+                  def->fields[FIELD_INSTID].length);
+    if (run_options.batch_mode && run_options.batch_number != 0) {
+      fprintf(run_state.batch_output, "%07lu", (unsigned long)run_options.batch_number);
+      fprintf(run_state.batch_output, "%06lu", (unsigned long)run_state.line_number);
+    }
+    validate_line();
+    show_progress(errors_at_start);
+    ++run_state.line_number;
+    if (run_options.max_errors != 0 && run_state.error_count > run_options.max_errors &&
+        !run_options.batch_mode)
+      printf("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
+    memset(run_state.line, 0, bytes);
+    if (run_options.batch_mode) fputs("\n", run_state.batch_output);
+  }
+  if (reader.failed) read_error();
+}
+
+static int end_run(int argc, char **argv) {
+  --run_state.line_number;
+  if (run_options.batch_mode) {
+    write_rule_summary();
+    fclose(run_state.data_file);
+    fclose(run_state.batch_output);
+    fclose(run_state.summary_file);
+    fclose(run_state.errors_file);
+    fclose(run_state.warnings_file);
+  } else {
+    fclose(run_state.data_file);
+    fclose(run_state.error_file);
+  }
+  run_state.end_time = (int32_t)time(nullptr);
+  write_completion(argc, argv);
+  if (run_options.explain) release_rule_texts();
+  if (run_options.wait_at_exit) getchar();
+  return run_state.error_count == 0 ? 1 : 0;
+}
+
+int run_program(const RecordDefinition *definition, int argc, char **argv) {
+  record_definition = definition;
+  start_run(argc, argv);
+  process_lines();
+  int status = end_run(argc, argv);
+  end_process(status);
+}

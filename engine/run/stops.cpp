@@ -1,0 +1,78 @@
+// The two fatal stops: data structure errors (the data file cannot be read
+// as records) and internal errors (usage, switches, files, memory).
+#include <cstdlib>
+#include <cstring>
+
+#include "engine.h"
+
+static const char *const internal_error_names[] = {
+    "IERR_USAGE", "IERR_MINPUT", "IERR_SWITCH", "IERR_FINPUT", "IERR_FOUTPUT", "IERR_MEMORY",
+};
+
+const char *internal_error_name(uint32_t code) {
+  if (code < 1 || code > sizeof internal_error_names / sizeof *internal_error_names) return "";
+  return internal_error_names[code - 1];
+}
+
+void end_process(int status) {
+  fflush(nullptr);
+  exit(status);
+}
+
+static void wait_for_key(void) {
+  if (run_options.wait_at_exit) getchar();
+}
+
+// The information file keeps one value per line, so the message is stored
+// on one line: the line ends at both ends go, and each run of line ends
+// inside becomes one space.
+static void record_structure_error(void) {
+  char one_line[MESSAGE_TEXT_SIZE];
+  const char *from = run_state.message_text;
+  while (*from == '\n' || *from == '\r') ++from;
+  size_t n = 0;
+  while (*from != '\0' && n < sizeof one_line - 1) {
+    if (*from == '\n' || *from == '\r') {
+      while (*from == '\n' || *from == '\r') ++from;
+      if (*from != '\0') one_line[n++] = ' ';
+      continue;
+    }
+    one_line[n++] = *from++;
+  }
+  one_line[n] = '\0';
+  profile_set("Flags", "DataStructureError", one_line, run_state.info_file_name);
+}
+
+void structure_error(void) {
+  if (run_options.batch_mode) {
+    fprintf(run_state.error_file, "%08lu #############    ### ######## %u     ####   #\n",
+            (unsigned long)run_state.line_number, 0u);
+    fprintf(run_state.errors_file, "\n%s\n", run_state.message_text);
+    fprintf(run_state.summary_file, "\n%s\n", run_state.message_text);
+    record_structure_error();
+    profile_set("Main", "ExitCode", "0", run_state.info_file_name);
+    end_process(0);
+  }
+  fprintf(run_state.error_file, "\n%-16s Line %08lu: Data Structure Error %s\n",
+          run_state.data_file_name, (unsigned long)run_state.line_number, run_state.message_text);
+  fprintf(stderr, "\n%-16s Line %08lu: Data Structure Error, please see error file. \n",
+          run_state.data_file_name, (unsigned long)run_state.line_number);
+  record_structure_error();
+  wait_for_key();
+  if (run_options.allow_structure_errors) return;
+  end_process(0);
+}
+
+void internal_error(uint32_t code) {
+  if (run_options.batch_mode) {
+    fprintf(stderr, "%08lu #############    ### ######## %u      ####   #\n",
+            (unsigned long)run_state.line_number, code);
+    if (run_state.info_file_name[0] != '\0')
+      profile_set("Flags", "InternalError", internal_error_name(code), run_state.info_file_name);
+    end_process((int)code);
+  }
+  if (code != IERR_USAGE) fprintf(stderr, "%s- Internal Error: #%u\n", run_state.program_name, code);
+  fclose(stderr);
+  wait_for_key();
+  end_process(-1);
+}

@@ -1,0 +1,45 @@
+// The person record (57025): its definition and one handler per field.
+#pragma once
+
+#include "engine.h"
+
+extern FLD person_fields[23];
+extern RuleEntry person_rules[49];
+extern const RecordDefinition person_definition;
+
+namespace person {
+
+// Field indices, in record order.
+enum Field : uint32_t {
+  RECID, INSTID, STAFFID, BIRTHDTE, GENDER, NATION, ETHNIC, NATID1, NATID2, DISABLED, DATEFHEI,
+  PREVEMP, PREVHEI, HQHELD, ACCDIS1, ACCDIS2, REGBODY, ABLWELSH, DATELEFT, LEDEST, RESACT, UOA,
+  TOTSAL
+};
+
+// Identification and personal characteristics (identification.cpp)
+uint32_t validate_RECID();
+uint32_t validate_INSTID();
+uint32_t validate_STAFFID();
+uint32_t validate_BIRTHDTE();
+uint32_t validate_GENDER();
+uint32_t validate_NATION();
+uint32_t validate_ETHNIC();
+uint32_t validate_NATID1();
+uint32_t validate_NATID2();
+uint32_t validate_DISABLED();
+// Career, qualifications and leaving (career.cpp)
+uint32_t validate_DATEFHEI();
+uint32_t validate_PREVEMP();
+uint32_t validate_PREVHEI();
+uint32_t validate_HQHELD();
+uint32_t validate_ACCDIS1();
+uint32_t validate_ACCDIS2();
+uint32_t validate_REGBODY();
+uint32_t validate_ABLWELSH();
+uint32_t validate_DATELEFT();
+uint32_t validate_LEDEST();
+uint32_t validate_RESACT();
+uint32_t validate_UOA();
+uint32_t validate_TOTSAL();
+
+}  // namespace person

@@ -1,0 +1,114 @@
+#include "e2e.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+std::ostream &operator<<(std::ostream &os, const RunResult &r) {
+  return os << "\n--- command: " << r.command << "\n--- in: " << r.dir
+            << "\n--- exit status: " << r.status << "\n--- stdout:\n"
+            << r.out << "\n--- stderr:\n"
+            << r.err << "\n---\n";
+}
+
+static std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+WorkDir::WorkDir() {
+  const char *tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorv-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) abort();
+  path_ = buffer.data();
+}
+
+WorkDir::~WorkDir() {
+  // A failed test keeps its directory for inspection.
+  const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+  if (info && info->result() && info->result()->Failed()) {
+    fprintf(stderr, "kept work directory %s\n", path_.c_str());
+    return;
+  }
+  std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path_.c_str());
+}
+
+void WorkDir::write(const std::string &name, const std::string &content) const {
+  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::string WorkDir::read(const std::string &name) const { return slurp(file(name)); }
+
+bool WorkDir::exists(const std::string &name) const {
+  struct stat st;
+  return stat(file(name).c_str(), &st) == 0;
+}
+
+void WorkDir::remove(const std::string &name) const { unlink(file(name).c_str()); }
+
+void WorkDir::copy_shipped_data(const std::string &record_code) const {
+  const std::string from_source[] = {record_code + "va.csv", "klemcode.csv", "postcode.csv"};
+  for (const std::string &name : from_source) write(name, slurp(source_data_dir() + "/" + name));
+  const std::string from_build[] = {record_code + ".bin", record_code + "rl.csv"};
+  for (const std::string &name : from_build) write(name, slurp(build_data_dir() + "/" + name));
+}
+
+RunResult WorkDir::run(const std::string &record_code, const std::vector<std::string> &args,
+                       const std::string &input) const {
+  std::vector<std::string> argv{record_code};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_command(program_path(record_code), argv, input);
+}
+
+RunResult WorkDir::run_command(const std::string &executable, const std::vector<std::string> &argv,
+                               const std::string &input) const {
+  RunResult r;
+  r.dir = path_;
+  for (const std::string &a : argv) r.command += (r.command.empty() ? "" : " ") + a;
+  std::string out_path = path_ + "/.stdout", err_path = path_ + "/.stderr",
+              in_path = path_ + "/.stdin";
+  write(".stdin", input);
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(path_.c_str()) != 0) _exit(127);
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    std::vector<char *> cargv;
+    for (const std::string &a : argv) cargv.push_back(const_cast<char *>(a.c_str()));
+    cargv.push_back(nullptr);
+    execv(executable.c_str(), cargv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  unlink(out_path.c_str()), unlink(err_path.c_str()), unlink(in_path.c_str());
+  return r;
+}
+
+std::string program_path(const std::string &record_code) {
+  return record_code == "57026" ? PROGRAM_57026 : PROGRAM_57025;
+}
+std::string source_data_dir() { return SOURCE_DATA_DIR; }
+std::string build_data_dir() { return BUILD_DATA_DIR; }

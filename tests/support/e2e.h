@@ -1,0 +1,56 @@
+// End-to-end harness: a fresh work directory per test, files written into
+// it, the real program run there, and everything it wrote read back.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int status = -1;  // exit status (0..255), or -1 when the program did not exit
+  std::string out;  // standard output
+  std::string err;  // standard error
+  std::string command;
+  std::string dir;
+};
+
+// Printed on a failed assertion: the command, the directory, the status and
+// both streams.
+std::ostream &operator<<(std::ostream &os, const RunResult &r);
+
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  WorkDir(const WorkDir &) = delete;
+  WorkDir &operator=(const WorkDir &) = delete;
+
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+  void write(const std::string &name, const std::string &content) const;
+  std::string read(const std::string &name) const;  // "" when missing
+  bool exists(const std::string &name) const;
+  void remove(const std::string &name) const;
+
+  // Copies the shipped reference data and rule texts of a program
+  // ("57026" or "57025") into the directory.
+  void copy_shipped_data(const std::string &record_code) const;
+
+  // Runs the program of the record code ("57026", "57025") in the directory
+  // with argv[0] set to the record code, so that console output does not
+  // depend on where the build lives.
+  RunResult run(const std::string &record_code, const std::vector<std::string> &args,
+                const std::string &input = "") const;
+  // Runs any executable with the given arguments (argv[0] included).
+  RunResult run_command(const std::string &executable, const std::vector<std::string> &argv,
+                        const std::string &input = "") const;
+
+ private:
+  std::string path_;
+};
+
+// Path of the built program of a record code.
+std::string program_path(const std::string &record_code);
+// Directories of the shipped data and of the data the build makes.
+std::string source_data_dir();
+std::string build_data_dir();

@@ -1,0 +1,136 @@
+// Line splitting and field access over the contract layout (N = 32).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "contract_rules.h"
+#include "engine_fixture.h"
+
+namespace {
+
+struct SplitCase {
+  const char *line;
+  int32_t count;
+  std::vector<std::string> values;  // field_value of fields 0, 1, ...
+};
+
+class SplitComma : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitComma, FieldsAndValues) {
+  const SplitCase &c = GetParam();
+  engine_reset(&contract_definition);
+  EXPECT_EQ(engine_load_line(c.line), c.count) << c.line;
+  if (c.count < 0) return;
+  for (size_t i = 0; i < c.values.size(); ++i)
+    EXPECT_EQ(field_value((uint32_t)i), c.values[i]) << c.line << " field " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SplitComma,
+    testing::Values(SplitCase{"A,B,E", 3, {"A", "B", "E"}},
+                    SplitCase{"\"A\",\"B\"", 2, {"A", "B\""}},
+                    SplitCase{"AB,,DE", 3, {"AB", "", "DE"}},
+                    SplitCase{"\"A,B\",E", 2, {"A,B", "E"}},
+                    SplitCase{"\"AB\"E,F", -1, {}},
+                    SplitCase{"\"A\"\"B\",E", -1, {}},
+                    SplitCase{"A\"x,y\",B", 2, {"A\"x,y", "B"}},
+                    SplitCase{"", 1, {""}},
+                    SplitCase{"\"A\",\"\",C", 3, {"A", "", "C"}}),
+    [](const testing::TestParamInfo<SplitCase> &info) { return std::to_string(info.index); });
+
+TEST(SplitComma, StartsAndNulsInPlace) {
+  engine_reset(&contract_definition);
+  ASSERT_EQ(engine_load_line("A,B,E"), 3);
+  EXPECT_EQ(contract_fields[0].start, 0u);
+  EXPECT_EQ(contract_fields[1].start, 2u);
+  EXPECT_EQ(contract_fields[2].start, 4u);
+  EXPECT_EQ(std::string(run_state.line, 5), std::string("A\0B\0E", 5));
+}
+
+TEST(SplitComma, MoreThanNMinusOneCommasGoToTheLastField) {
+  engine_reset(&contract_definition);
+  std::string line;
+  for (int i = 0; i < 31; ++i) line += std::to_string(i) + ",";
+  line += "last,with,commas";
+  EXPECT_EQ(engine_load_line(line.c_str()), 32);
+  EXPECT_EQ(std::string(field_value(31)), "last,with,commas");
+}
+
+TEST(SplitComma, QuotedLastFieldLosesItsClosingQuote) {
+  engine_reset(&contract_definition);
+  std::string line;
+  for (int i = 0; i < 31; ++i) line += "\"" + std::to_string(i) + "\",";
+  line += "\"100.0\"";
+  EXPECT_EQ(engine_load_line(line.c_str()), 32);
+  EXPECT_EQ(std::string(field_value(0)), "0");
+  EXPECT_EQ(std::string(field_value(31)), "100.0");
+}
+
+TEST(SplitComma, UnquotedLineAfterQuotedLineStartsAtZero) {
+  engine_reset(&contract_definition);
+  engine_load_line("\"57026\",\"0001\"");
+  engine_load_line("57026,0001");
+  EXPECT_EQ(std::string(field_value(0)), "57026");
+}
+
+TEST(SplitTab, FieldsAfterTabs) {
+  engine_reset(&contract_definition);
+  engine_load_line("57026\t0001\t\tX", INPUT_TAB);
+  EXPECT_EQ(std::string(field_value(0)), "57026");
+  EXPECT_EQ(std::string(field_value(1)), "0001");
+  EXPECT_EQ(std::string(field_value(2)), "");
+  EXPECT_EQ(std::string(field_value(3)), "X");
+}
+
+TEST(CountFullFields, FixedLengthContractLine) {
+  engine_reset(&contract_definition);
+  std::string line(126, 'A');
+  EXPECT_EQ(engine_load_line(line.c_str(), INPUT_FIXED), 32);
+  line.pop_back();
+  EXPECT_EQ(engine_load_line(line.c_str(), INPUT_FIXED), 31);
+}
+
+TEST(CountFullFields, TrailingBlanksRemoved) {
+  engine_reset(&contract_definition);
+  std::string line = "57026AB  X";  // RECID, INSTID "AB  ", CAMPID "X"
+  line += std::string(126 - line.size(), ' ');
+  engine_load_line(line.c_str(), INPUT_FIXED);
+  EXPECT_EQ(std::string(field_value(1)), "AB");
+  EXPECT_EQ(std::string(field_text(1)), "AB");
+  EXPECT_EQ(std::string(field_value(4)), "");
+}
+
+TEST(FieldAccess, SeparatedValueLongerThanItsLength) {
+  engine_reset(&contract_definition);
+  engine_load_line("57026,ABCDEFG,X");
+  EXPECT_EQ(std::string(field_value(1)), "ABCDEFG");
+  EXPECT_EQ(std::string(field_text(1)), "ABCD");
+  engine_load_line("57026,0300000,X");
+  EXPECT_EQ(field_number(1), 300);
+  engine_load_line("57026,,X");
+  EXPECT_EQ(field_number(1), 0);
+  EXPECT_EQ(std::string(field_text(1)), "");
+}
+
+TEST(FieldAccess, NumberAndSubstring) {
+  engine_reset(&contract_definition);
+  std::string line = "57026,0001,1,0A12345,0300000";
+  engine_load_line(line.c_str());
+  EXPECT_EQ(std::string(field_substring(3, 2, 4)), "1234");
+  EXPECT_EQ(field_number(2), 1);
+  EXPECT_EQ(field_number(4), 300000);
+}
+
+TEST(FieldAccess, FindField) {
+  engine_reset(&contract_definition);
+  EXPECT_EQ(find_field("RECID"), 0u);
+  EXPECT_EQ(find_field("STAFFID"), 3u);
+  EXPECT_EQ(find_field("CCPROP3"), 31u);
+  EXPECT_EQ(find_field("recid"), 0u);
+  EXPECT_EQ(find_field("NOSUCH"), 0u);
+  EXPECT_EQ(default_applies(0), 1);
+  EXPECT_EQ(default_applies(5), 0);
+}
+
+}  // namespace
