@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -112,3 +113,10 @@ std::string program_path(const std::string &record_code) {
 }
 std::string source_data_dir() { return SOURCE_DATA_DIR; }
 std::string build_data_dir() { return BUILD_DATA_DIR; }
+
+std::string without_timing(const std::string &text) {
+  static const std::regex console("\n[0-9]+ seconds elapsed\\.");
+  static const std::regex info("SecondsElapsed=[0-9]+");
+  std::string r = std::regex_replace(text, console, "\n0 seconds elapsed.");
+  return std::regex_replace(r, info, "SecondsElapsed=0");
+}

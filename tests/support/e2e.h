@@ -49,6 +49,10 @@ class WorkDir {
   std::string path_;
 };
 
+// The console output and information file with the elapsed seconds set to
+// 0, so that a run that crosses a second boundary compares the same.
+std::string without_timing(const std::string &text);
+
 // Path of the built program of a record code.
 std::string program_path(const std::string &record_code);
 // Directories of the shipped data and of the data the build makes.

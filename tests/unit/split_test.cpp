@@ -15,6 +15,8 @@ struct SplitCase {
   std::vector<std::string> values;  // field_value of fields 0, 1, ...
 };
 
+void PrintTo(const SplitCase &c, std::ostream *os) { *os << c.line; }
+
 class SplitComma : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitComma, FieldsAndValues) {

@@ -1,0 +1,304 @@
+// The run driver end to end: start-up, the character check, line splitting
+// stops, progress marks, missing and unreadable files, in both modes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string banner_57026 =
+    "DORV Record Validation Program\n57026.\nValidation Rules Version 1.2\n"
+    "Date written: 2007-08-31 10:04:56\n";
+
+const std::string loading_57026 =
+    "Loading POSTCODEs\nFinished Reading 1 POSTCODEs.\n"
+    "POSTCODEs need 11 bytes of memory. 0 Reallocations were made\n\n"
+    "Loading KLEMCODEs\nFinished Reading 1 KLEMCODEs.\n"
+    "KLEMCODEs need 8 bytes of memory. 0 Reallocations were made\n\n"
+    "Loading Valid Entries\nFinished Reading 1 Valid Entries.\n"
+    "Valid Entries need 9 bytes of memory. 0 Reallocations were made\n\n";
+
+const std::string plain_header = "\n\nRecord   ID               Fld Abbrev   Error  Sev.  Data\n";
+
+const std::string info_after_start =
+    "[Main]\nRulesVersion=1.2\nVersion=2.27\nDateWritten=2007-08-31 10:04:56\n\n";
+
+// A contract line of 32 fields; with -n no field is validated.
+std::string record(const std::string &instid = "0001") {
+  std::string line = "57026," + instid;
+  for (int i = 0; i < 30; ++i) line += ",x";
+  return line;
+}
+
+void write_reference_files(const WorkDir &dir) {
+  dir.write("postcode.csv", "P,AB1 2CD,x\n");
+  dir.write("klemcode.csv", "K,K100,x\n");
+  dir.write("57026va.csv", "RECID,57026,x\n");
+}
+
+TEST(Run, CleanFileConsoleReportAndInformationFile) {
+  WorkDir dir;
+  write_reference_files(dir);
+  // The last line has no line feed and is processed whole.
+  dir.write("data.csv", record() + "\n" + record() + "\r\n" + record("0002"));
+  RunResult r = dir.run("57026", {"data.csv", "-n"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err, banner_57026) << r;
+  EXPECT_EQ(without_timing(r.out),
+            "Processing data file data.csv.\n" + loading_57026 +
+                "\n00000000: ...\n\nComplete. 3 lines from data.csv were processed \n"
+                "0 seconds elapsed. 3 records/second.\n0 Errors in 57026.err\n"
+                "0 Warnings in 57026.err\n")
+      << r;
+  EXPECT_EQ(dir.read("57026.err"), plain_header);
+  EXPECT_EQ(without_timing(dir.read("57026.INF")),
+            "[Args]\nnArgs=3\nArg000=57026\nArg001=data.csv\nArg002=-n\n\n"
+            "[Time]\nSecondsElapsed=0\nSecondsPerRecord=3\n\n"
+            "[Main]\nNumberOfWarnings=0\nNumberOfRecords=3\nRulesVersion=1.2\nVersion=2.27\n"
+            "DateWritten=2007-08-31 10:04:56\nNumberOfErrors=0\nChecksum=24\n\n");
+}
+
+TEST(Run, EmptyFileProcessesNoLine) {
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("data.csv", "");
+  RunResult r = dir.run("57026", {"data.csv"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_NE(r.out.find(loading_57026 + "\n\nComplete. 0 lines from data.csv were processed \n"),
+            std::string::npos)
+      << r;
+}
+
+TEST(Run, DebugLevelShowsTheEntrySize) {
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("data.csv", "");
+  RunResult r = dir.run("57026", {"data.csv", "-d1"});
+  EXPECT_EQ(r.out.rfind("Sizeof FLD:", 0), 0u) << r;
+  EXPECT_NE(r.out.find("\n\nProcessing data file data.csv.\n"), std::string::npos) << r;
+}
+
+TEST(Run, ProgressRowsOfFifty) {
+  WorkDir dir;
+  write_reference_files(dir);
+  std::string data;
+  for (int i = 0; i < 120; ++i) data += record() + "\n";
+  dir.write("data.csv", data);
+  RunResult r = dir.run("57026", {"data.csv", "-n"});
+  EXPECT_NE(r.out.find(loading_57026 + "\n00000000: " + std::string(50, '.') + "\n00000050: " +
+                       std::string(50, '.') + "\n00000100: " + std::string(20, '.') +
+                       "\n\nComplete. 120 lines"),
+            std::string::npos)
+      << r;
+}
+
+struct IllegalCase {
+  std::string name;
+  std::string byte;   // the illegal byte
+  std::string shown;  // as the message shows it
+};
+
+void PrintTo(const IllegalCase &c, std::ostream *os) { *os << c.name; }
+
+class IllegalCharacter : public testing::TestWithParam<IllegalCase> {};
+
+TEST_P(IllegalCharacter, StopsTheRunOnItsLine) {
+  const IllegalCase &c = GetParam();
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("data.csv", record() + "\n57026,0001,A" + c.byte + record().substr(12) + "\n" +
+                            record() + "\n");
+  RunResult r = dir.run("57026", {"data.csv", "-n", "-q"});
+  EXPECT_EQ(r.status, 0) << r;
+  std::string message = "\nIllegal character (" + c.shown +
+                        ") in Data File, Line 2 at position 13.\n"
+                        "Processing terminated due to illegal character.\n";
+  EXPECT_EQ(dir.read("57026.err"),
+            plain_header + "\ndata.csv         Line 00000002: Data Structure Error " + message +
+                "\n");
+  EXPECT_EQ(r.err, banner_57026 +
+                       "\ndata.csv         Line 00000002: Data Structure Error, please see error "
+                       "file. \n")
+      << r;
+  EXPECT_EQ(r.out, "Processing data file data.csv.\n" + loading_57026) << r;
+  EXPECT_EQ(dir.read("57026.INF"),
+            "[Flags]\nDataStructureError=Illegal character (" + c.shown +
+                ") in Data File, Line 2 at position 13. Processing terminated due to illegal "
+                "character.\n\n" +
+                info_after_start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, IllegalCharacter,
+                         testing::Values(IllegalCase{"Tab", "\t", "\t"},
+                                         IllegalCase{"Byte80", "\x80", "\x80"},
+                                         IllegalCase{"ByteFF", "\xff", "\xff"},
+                                         IllegalCase{"Control01", "\x01", "\x01"},
+                                         IllegalCase{"Nul", std::string(1, '\0'), "\\0"}),
+                         [](const testing::TestParamInfo<IllegalCase> &i) { return i.param.name; });
+
+TEST(Run, DeleteIsALegalCharacter) {
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("data.csv", "57026,0001,A\x7f" + record().substr(12) + "\n");
+  RunResult r = dir.run("57026", {"data.csv", "-n", "-q"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(dir.read("57026.err"), plain_header);
+}
+
+TEST(Run, AllowedStructureErrorsAreAllReportedAndTheRunGoesOn) {
+  WorkDir dir;
+  write_reference_files(dir);
+  // Line 1: two tabs; line 2: empty; line 3: a quote error; line 4: 31 fields.
+  std::string line4 = record().substr(0, record().size() - 2);
+  dir.write("data.csv", "57026,0\t01,\t" + record().substr(11) + "\n\n\"57026\"x" +
+                            record().substr(5) + "\n" + line4 + "\n");
+  RunResult r = dir.run("57026", {"data.csv", "-n", "-q", "-y"});
+  EXPECT_EQ(r.status, 1) << r;
+  const std::string at = "\ndata.csv         Line ";
+  EXPECT_EQ(dir.read("57026.err"),
+            plain_header + at +
+                "00000001: Data Structure Error \nIllegal character (\t) in Data File, Line 1 at "
+                "position 8.\nProcessing terminated due to illegal character.\n\n" +
+                at +
+                "00000001: Data Structure Error \nIllegal character (\t) in Data File, Line 1 at "
+                "position 12.\nProcessing terminated due to illegal character.\n\n" +
+                at + "00000002: Data Structure Error Zero length line(ln= 00000002) in Data File.\n" +
+                at + "00000003: Data Structure Error Illegal character (\") in Data File\n\n" +
+                at + "00000003: Data Structure Error Only -1 fields in Line 00000003\n\n" + at +
+                "00000004: Data Structure Error Only 31 fields in Line 00000004\n\n");
+  // The information file keeps the last one.
+  EXPECT_NE(dir.read("57026.INF").find("DataStructureError=Only 31 fields in Line 00000004\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Complete. 4 lines from data.csv"), std::string::npos) << r;
+}
+
+TEST(Run, ShortLinesOnlyForIdentifiersWithZeroAsThirdCharacter) {
+  WorkDir dir;
+  write_reference_files(dir);
+  std::string short_line = record().substr(0, record().size() - 2);  // 31 fields
+  dir.write("data.csv", "06926" + short_line.substr(5) + "\n" + short_line + "\n");
+  RunResult r = dir.run("57026", {"data.csv", "-n", "-q"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(dir.read("57026.err"),
+            plain_header +
+                "\ndata.csv         Line 00000002: Data Structure Error Only 31 fields in Line "
+                "00000002\n\n");
+}
+
+TEST(Run, ShortFixedLengthLine) {
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("data.txt", "57026" + std::string(120, 'A') + "\n");  // 125 of 126 characters
+  RunResult r = dir.run("57026", {"data.txt", "-n", "-q", "-tf"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(dir.read("57026.err"),
+            plain_header +
+                "\ndata.txt         Line 00000001: Data Structure Error Only 31 full field(s) in "
+                "Line 00000001\n\n");
+}
+
+TEST(Run, LongLinesAreReadInPieces) {
+  WorkDir dir;
+  write_reference_files(dir);
+  // 5000 characters: a piece of 4094, then one of 906 that is short.
+  std::string line = record();
+  line += std::string(5000 - line.size(), 'y');
+  dir.write("data.csv", line + "\n");
+  RunResult r = dir.run("57026", {"data.csv", "-n", "-q", "-y"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_NE(dir.read("57026.err").find("Line 00000002: Data Structure Error Only 1 fields in Line "
+                                       "00000002\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Complete. 2 lines"), std::string::npos) << r;
+}
+
+struct MissingCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string missing;  // file removed before the run
+  int status;
+  std::string err_tail;  // after the banner (normal mode) or all of it (batch)
+  std::string info;      // the information file afterwards ("" = absent)
+};
+
+void PrintTo(const MissingCase &c, std::ostream *os) { *os << c.name; }
+
+class MissingFile : public testing::TestWithParam<MissingCase> {};
+
+TEST_P(MissingFile, StopsWithItsCode) {
+  const MissingCase &c = GetParam();
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("57026.bin", std::string(4, '\0'));
+  dir.write("57026rl.csv", "Rule,a,b,c,Text\n");
+  dir.write("data.csv", record() + "\n");
+  dir.remove(c.missing);
+  RunResult r = dir.run("57026", c.args);
+  EXPECT_EQ(r.status, c.status) << r;
+  bool batch = c.args.size() > 1 && c.args[1].rfind("-f", 0) == 0;
+  EXPECT_EQ(r.err, (batch ? "" : banner_57026) + c.err_tail) << r;
+  EXPECT_EQ(dir.read(batch ? "00000042.INF" : "57026.INF"), c.info);
+}
+
+const std::string batch_stop_4 = "00000000 #############    ### ######## 4      ####   #\n";
+const std::string finput_info = "[Flags]\nInternalError=IERR_FINPUT\n\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingFile,
+    testing::Values(
+        MissingCase{"DataFile", {"data.csv"}, "data.csv", 255,
+                    "Can't open: data.csv\n57026- Internal Error: #4\n", ""},
+        MissingCase{"Postcodes", {"data.csv"}, "postcode.csv", 255,
+                    "Can't open: postcode.csv\n57026- Internal Error: #4\n", ""},
+        MissingCase{"SubjectCodes", {"data.csv"}, "klemcode.csv", 255,
+                    "Can't open: klemcode.csv\n57026- Internal Error: #4\n", ""},
+        MissingCase{"ValidEntries", {"data.csv"}, "57026va.csv", 255,
+                    "Can't open: 57026va.csv\n57026- Internal Error: #4\n", ""},
+        MissingCase{"ShortTexts", {"data.csv", "-x"}, "57026.bin", 255,
+                    "Can't open: 57026.bin\n57026- Internal Error: #4\n", ""},
+        MissingCase{"BatchDataFile", {"data.csv", "-f42", "-oout.txt"}, "data.csv", 4,
+                    batch_stop_4, finput_info},
+        MissingCase{"BatchNoOutputPath", {"data.csv", "-f42"}, "none", 4, batch_stop_4,
+                    finput_info},
+        MissingCase{"BatchLongTexts", {"data.csv", "-f42", "-oout.txt"}, "57026rl.csv", 4,
+                    "Can't open: 57026rl.csv\n" + batch_stop_4, finput_info},
+        MissingCase{"BatchShortTexts", {"data.csv", "-f42", "-oout.txt"}, "57026.bin", 4,
+                    "Can't open: 57026.bin\n" + batch_stop_4, finput_info},
+        MissingCase{"BatchPostcodes", {"data.csv", "-f42", "-oout.txt"}, "postcode.csv", 4,
+                    batch_stop_4, finput_info}),
+    [](const testing::TestParamInfo<MissingCase> &i) { return i.param.name; });
+
+TEST(Run, NormalRunReportNamesAndAlternateReportName) {
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("data.csv", record() + "\n");
+  RunResult r = dir.run("57026", {"data.csv", "-n", "-q", "-g6"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_TRUE(dir.exists("57126.err")) << r;
+  EXPECT_FALSE(dir.exists("57026.err")) << r;
+  EXPECT_NE(r.out.find("0 Errors in 57126.err\n"), std::string::npos) << r;
+}
+
+TEST(Run, ReadErrorIsNoEndOfFile) {
+  // A directory opens for reading here and then fails every read.
+  WorkDir dir;
+  write_reference_files(dir);
+  mkdir(dir.file("folder").c_str(), 0755);
+  RunResult r = dir.run("57026", {"folder", "-q"});
+  EXPECT_EQ(r.status, 255) << r;
+  EXPECT_EQ(r.err, banner_57026 + "Can't read: folder\n57026- Internal Error: #4\n") << r;
+  EXPECT_EQ(r.out.find("Complete."), std::string::npos) << r;
+
+  dir.write("57026.bin", std::string(4, '\0'));
+  dir.write("57026rl.csv", "Rule,a,b,c,Text\n");
+  r = dir.run("57026", {"folder", "-f42", "-oout.txt"});
+  EXPECT_EQ(r.status, 4) << r;
+  EXPECT_EQ(r.err, "00000001 #############    ### ######## 4      ####   #\n") << r;
+  EXPECT_EQ(dir.read("00000042.INF").find("[Flags]\nInternalError=IERR_FINPUT\n"), 0u);
+}
+
+}  // namespace
