@@ -1,31 +1,144 @@
-// Generic field checks.
+// Generic field checks: predicates on field values that the rule sets turn
+// into rule failures. None of them allocates, reports or counts anything.
 #include <cstring>
 
+#include "checks/ascii.h"
 #include "engine.h"
 
-bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
-  (void)index, (void)low, (void)high;
+static bool all_digits(const char *text) {
+  for (; *text; ++text)
+    if (!ascii_digit(*text)) return false;
   return true;
 }
+
+bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
+  const char *value = field_value(index);
+  size_t length = strlen(value);
+  if (length == 0 || length != record_definition->fields[index].length) return false;
+  if (!all_digits(value)) return false;
+  // The declared lengths in use keep the number within 32 bits; a longer
+  // number saturates above every bound instead of wrapping.
+  uint64_t number = 0;
+  for (const char *c = value; *c && number <= UINT32_MAX; ++c) number = number * 10 + (*c - '0');
+  return number >= low && number <= high;
+}
+
 bool list_contains(const ValidEntryList *list, const char *text) {
+  // Equality over the longer of the two texts: exact and case-sensitive.
   for (uint32_t i = 0; i < list->count; ++i)
     if (strcmp(list->entries[i], text) == 0) return true;
   return false;
 }
+
 bool printable_up_to(uint32_t maximum) {
-  (void)maximum;
+  const char *value = field_value(run_state.current_field);
+  size_t length = strlen(value);
+  if (length == 0 || length > maximum) return false;
+  for (; *value; ++value)
+    if (!ascii_printable(*value)) return false;
   return true;
 }
+
 bool decimal_percentage(uint32_t minimum_tenths) {
-  (void)minimum_tenths;
-  return true;
+  const char *v = field_value(run_state.current_field);
+  if (strlen(v) != 5) return false;
+  if (!ascii_digit(v[0]) || !ascii_digit(v[1]) || !ascii_digit(v[2]) || v[3] != '.' ||
+      !ascii_digit(v[4]))
+    return false;
+  uint32_t tenths = 10 * (100 * (v[0] - '0') + 10 * (v[1] - '0') + (v[2] - '0')) + (v[4] - '0');
+  return tenths >= minimum_tenths && tenths <= 1000;
 }
-bool identifier_check_digit(void) { return true; }
+
+// One weight for each character before the check character.
+static const uint32_t check_weights[12] = {1, 3, 7, 9, 1, 3, 7, 9, 1, 3, 7, 9};
+enum { IDENTIFIER_LENGTH = 13 };
+
+bool identifier_check_digit(void) {
+  const uint32_t index = run_state.current_field;
+  const uint32_t length = record_definition->fields[index].length;
+  // The weights cover the staff identifier's 13 characters only; a field
+  // declared with another length is not a staff identifier and never passes.
+  if (length != IDENTIFIER_LENGTH) return false;
+  const char *text = field_text(index);
+  uint32_t n = 0;
+  for (; text[n]; ++n) {
+    bool leading_x = n < 2 && text[n] == 'X';
+    if (!ascii_digit(text[n]) && !leading_x) return false;
+  }
+  if (n != length) return false;
+  uint32_t sum = 0;
+  for (uint32_t k = 0; k + 1 < length; ++k)
+    if (text[k] != 'X') sum += (uint32_t)(text[k] - '0') * check_weights[k];
+  uint32_t remainder = sum % 10;
+  uint32_t expected = remainder == 0 ? 0 : 10 - remainder;
+  return (uint32_t)(text[length - 1] - '0') == expected;
+}
+
+// Matches one value character against the pattern element at *pattern and
+// moves past the element; false also for an element cut short by the end.
+static bool element_matches(const char **pattern, char c) {
+  char kind = *(*pattern)++;
+  switch (kind) {
+    case 'n':
+      return ascii_digit(c);
+    case 'C':
+      return ascii_letter(c);
+    case 'A':
+      return ascii_letter(c) || ascii_digit(c);
+    case 'w':
+      return ascii_space(c);
+    case '?': {
+      char literal = **pattern;
+      if (literal == '\0') return false;
+      ++*pattern;
+      return c == literal;
+    }
+    default:
+      return false;  // also the pattern's end
+  }
+}
+
 bool matches_pattern(const char *pattern, const char *value) {
-  (void)pattern, (void)value;
+  size_t escapes = 0;
+  for (const char *p = pattern; *p; ++p)
+    if (*p == '?') ++escapes;
+  if (strlen(pattern) != strlen(value) + escapes) return false;
+  for (; *value; ++value)
+    if (!element_matches(&pattern, *value)) return false;
   return true;
 }
+
+// institution_codes: each institution identifier plus 1000, "1001" twice,
+// then 1002 to 1209 without 1005, 1093, 1130 and 1166, then "3001", and an
+// empty row that ends the table.
+enum { INSTITUTION_ROWS = 207 };
+struct InstitutionTable {
+  char rows[INSTITUTION_ROWS + 1][5];
+};
+
+static constexpr void put_code(char *row, uint32_t code) {
+  for (int k = 3; k >= 0; --k, code /= 10) row[k] = (char)('0' + code % 10);
+  row[4] = '\0';
+}
+
+static constexpr InstitutionTable build_institution_codes() {
+  InstitutionTable table{};
+  uint32_t n = 0;
+  put_code(table.rows[n++], 1001);
+  put_code(table.rows[n++], 1001);
+  for (uint32_t code = 1002; code <= 1209; ++code)
+    if (code != 1005 && code != 1093 && code != 1130 && code != 1166)
+      put_code(table.rows[n++], code);
+  put_code(table.rows[n++], 3001);
+  return table;  // rows[207] stays empty
+}
+
+static constexpr InstitutionTable institution_codes = build_institution_codes();
+static_assert(institution_codes.rows[INSTITUTION_ROWS - 1][0] == '3', "3001 is the last row");
+static_assert(institution_codes.rows[INSTITUTION_ROWS][0] == '\0', "an empty row ends the table");
+
 bool institution_code_known(const char *text) {
-  (void)text;
-  return true;
+  for (uint32_t i = 0; institution_codes.rows[i][0] != '\0'; ++i)
+    if (strcmp(institution_codes.rows[i], text) == 0) return true;
+  return false;
 }
