@@ -1,20 +1,120 @@
-// Dates: parsing in nine forms, day numbers, differences, day/month/year text.
+// Dates: parsing a field's value in nine forms, day numbers, differences of
+// two date texts, and the day/month/year text that carries a date from one
+// operation to the next.
+#include <cstring>
+
+#include "checks/ascii.h"
 #include "engine.h"
 
-bool is_leap_year(uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-bool parse_date(uint32_t index, DateParts *parts) {
-  (void)index, (void)parts;
+static const int32_t month_lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Tried in this order; which one matched does not change the result.
+static const char *const date_patterns[] = {
+    "nn?/nn?/nnnn", "n?/n?/nnnn",  "n?/nn?/nnnn", "nn?/n?/nnnn", "nn?-nn?-nnnn",
+    "n?-n?-nnnn",   "n?-nn?-nnnn", "nn?-n?-nnnn", "nnnnnnnn",
+};
+
+// Day 99 of month 99 of year 9999 is accepted although it names no day.
+static bool is_all_nines(int32_t day, int32_t month, int32_t year) {
+  return day == 99 && month == 99 && year == 9999;
+}
+
+bool is_leap_year(uint32_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+static int32_t month_length(int32_t month, int32_t year) {
+  if (month == 2 && is_leap_year((uint32_t)year)) return 29;
+  return month_lengths[month - 1];
+}
+
+// Reads decimal digits from text up to the first non-digit or count
+// characters, saturating far above any year so that nothing overflows.
+static int32_t read_number(const char *text, size_t count) {
+  int32_t number = 0;
+  for (size_t k = 0; k < count && ascii_digit(text[k]); ++k)
+    if (number < 100000) number = number * 10 + (text[k] - '0');
+  return number;
+}
+
+static bool matches_a_date_pattern(const char *value) {
+  for (const char *pattern : date_patterns)
+    if (matches_pattern(pattern, value)) return true;
   return false;
 }
+
+// The value has matched a date pattern: separated forms put the day first,
+// the eight-digit form the year.
+static DateParts split_date(const char *value) {
+  DateParts parts{};
+  const char *first = strpbrk(value, "/-");
+  if (first) {
+    const char *second = strpbrk(first + 1, "/-");
+    parts.day = read_number(value, (size_t)(first - value));
+    parts.month = read_number(first + 1, (size_t)(second - first - 1));
+    parts.year = read_number(second + 1, strlen(second + 1));
+  } else {
+    parts.year = read_number(value, 4);
+    parts.month = read_number(value + 4, 2);
+    parts.day = read_number(value + 6, 2);
+  }
+  return parts;
+}
+
+bool parse_date(uint32_t index, DateParts *place) {
+  const char *value = field_value(index);
+  if (!matches_a_date_pattern(value)) return false;
+  if (place) *place = DateParts{};
+  const DateParts d = split_date(value);
+  const bool all_nines = is_all_nines(d.day, d.month, d.year);
+  if (d.year < 1900 || d.year > 9999) return false;
+  if ((d.month < 1 || d.month > 12) && !all_nines) return false;
+  if (!all_nines && (d.day < 1 || d.day > month_length(d.month, d.year))) return false;
+  if (place) *place = d;
+  return true;
+}
+
+// Leap years from year 1 to year n inclusive (n >= 0).
+static int64_t leap_years_through(int64_t n) {
+  return n / 4 - n / 100 + n / 400;
+}
+
+// Days from 1 January 1900 (day 0), in closed form for the whole years.
+// Months above 12 have no length: the all-nines date's month 99 counts as
+// the whole year (all twelve months), so "99/99/9999" lies 99 days after
+// 31 December 9999, later than every real date.
 int32_t day_number(int32_t day, int32_t month, int32_t year) {
-  (void)day, (void)month, (void)year;
-  return 0;
+  int64_t total = 0;
+  if (year > 1900)
+    total = 365 * (int64_t)(year - 1900) + leap_years_through(year - 1) - leap_years_through(1899);
+  const int32_t months_before = month > 12 ? 12 : month - 1;
+  for (int32_t m = 1; m <= months_before; ++m) total += month_length(m, year);
+  return (int32_t)(total + day - 1);
 }
+
+// A date text read by fixed positions as format_date writes it: day at
+// characters 1-2, month at 4-5, year from 7 on. A part beyond the end of
+// the text is 0, so the empty text is day -1.
+static DateParts read_date_text(const char *text) {
+  const size_t length = strlen(text);
+  DateParts parts{};
+  parts.day = read_number(text, length < 2 ? length : 2);
+  if (length > 3) parts.month = read_number(text + 3, length < 5 ? length - 3 : 2);
+  if (length > 6) parts.year = read_number(text + 6, length - 6);
+  return parts;
+}
+
 int32_t date_difference(const char *first, const char *second) {
-  (void)first, (void)second;
-  return 0;
+  const DateParts a = read_date_text(first), b = read_date_text(second);
+  return day_number(a.day, a.month, a.year) - day_number(b.day, b.month, b.year);
 }
+
 const char *format_date(uint32_t index) {
-  (void)index;
-  return "";
+  static char text[32];
+  text[0] = '\0';
+  DateParts parts;
+  if (parse_date(index, &parts))
+    snprintf(text, sizeof text, "%02i/%02i/%04i", (int)parts.day, (int)parts.month,
+             (int)parts.year);
+  return text;
 }

@@ -1,0 +1,140 @@
+// Dates: the nine accepted forms, the calendar, day numbers and differences.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contract_rules.h"
+#include "engine_fixture.h"
+
+namespace {
+
+using contract::STARTCON;
+
+// A contract line whose STARTCON holds the value.
+void load_date(const std::string &value) {
+  engine_reset(&contract_definition);
+  std::string line;
+  for (uint32_t i = 0; i < 32; ++i) line += (i ? "," : "") + (i == STARTCON ? value : "");
+  ASSERT_EQ(engine_load_line(line.c_str()), 32) << line;
+}
+
+struct DateCase {
+  const char *value;
+  const char *formatted;  // "" when the value is no date
+};
+
+TEST(Dates, ParseAndFormat) {
+  const DateCase cases[] = {
+      {"20070731", "31/07/2007"},
+      {"31/07/2007", "31/07/2007"},
+      {"31-07-2007", "31/07/2007"},
+      {"1/7/2007", "01/07/2007"},
+      {"01/7/2007", "01/07/2007"},
+      {"1/07/2007", "01/07/2007"},
+      {"1-07-2007", "01/07/2007"},
+      {"1-7-2007", "01/07/2007"},
+      {"01-7-2007", "01/07/2007"},
+      {"20000229", "29/02/2000"},
+      {"29/02/2004", "29/02/2004"},
+      {"99999999", "99/99/9999"},
+      {"99/99/9999", "99/99/9999"},
+      {"99-99-9999", "99/99/9999"},
+      {"99991231", "31/12/9999"},
+      {"19000101", "01/01/1900"},
+      // refused
+      {"31/07-2007", ""},
+      {"2007-07-31", ""},
+      {"20070230", ""},
+      {"19000229", ""},
+      {"18991231", ""},
+      {"00000000", ""},
+      {"99991299", ""},
+      {"31/99/9999", ""},
+      {"99/12/9999", ""},
+      {"31/07/2007 ", ""},
+      {"31/7/07", ""},
+      {"12052007", ""},
+      {"20071301", ""},
+      {"20070700", ""},
+      {"20070431", ""},
+      {"00/07/2007", ""},
+      {"99999998", ""},
+      {"", ""},
+      {"2007073", ""},
+      {"31.07.2007", ""},
+  };
+  for (const DateCase &c : cases) {
+    load_date(c.value);
+    EXPECT_EQ(parse_date(STARTCON, nullptr), c.formatted[0] != '\0') << "'" << c.value << "'";
+    EXPECT_STREQ(format_date(STARTCON), c.formatted) << "'" << c.value << "'";
+  }
+}
+
+TEST(Dates, ParseStoresPartsOnlyOnSuccess) {
+  load_date("20070731");
+  DateParts parts{1, 2, 3};
+  ASSERT_TRUE(parse_date(STARTCON, &parts));
+  EXPECT_EQ(parts.year, 2007);
+  EXPECT_EQ(parts.month, 7);
+  EXPECT_EQ(parts.day, 31);
+  load_date("not a date");
+  parts = DateParts{1, 2, 3};
+  EXPECT_FALSE(parse_date(STARTCON, &parts));
+  EXPECT_EQ(parts.year, 1);  // no pattern matched: untouched
+  load_date("20070230");
+  EXPECT_FALSE(parse_date(STARTCON, &parts));
+  EXPECT_EQ(parts.year, 0);  // a pattern matched: cleared, then refused
+}
+
+TEST(Dates, LeapYears) {
+  const struct {
+    uint32_t year;
+    bool leap;
+  } cases[] = {{2000, true},  {2004, true},  {1900, false},
+               {2100, false}, {2007, false}, {1600, true}};
+  for (const auto &c : cases) EXPECT_EQ(is_leap_year(c.year), c.leap) << c.year;
+}
+
+TEST(Dates, DayNumberAgreesWithCalendarArithmetic) {
+  EXPECT_EQ(day_number(1, 1, 1900), 0);
+  EXPECT_EQ(day_number(1, 1, 1901), 365);
+  EXPECT_EQ(day_number(0, 0, 0), -1);
+  // Stepping one day at a time through the calendar adds exactly one.
+  int32_t previous = day_number(31, 12, 1899 + 1) - 365;  // 31/12/1899 = -1
+  for (int32_t year = 1900; year <= 2400; ++year)
+    for (int32_t month = 1; month <= 12; ++month) {
+      int32_t days = month == 2 ? (is_leap_year(year) ? 29 : 28)
+                     : (month == 4 || month == 6 || month == 9 || month == 11) ? 30
+                                                                               : 31;
+      for (int32_t day = 1; day <= days; ++day) {
+        int32_t n = day_number(day, month, year);
+        ASSERT_EQ(n, previous + 1) << day << "/" << month << "/" << year;
+        previous = n;
+      }
+    }
+  EXPECT_EQ(day_number(31, 12, 9999), 2958463);  // 1900-01-01 .. 9999-12-31
+}
+
+struct DifferenceCase {
+  const char *first, *second;
+  int32_t difference;
+};
+
+TEST(Dates, Difference) {
+  const DifferenceCase cases[] = {
+      {"01/08/2007", "31/07/2007", 1},  {"31/07/2007", "01/08/2007", -1},
+      {"31/07/2007", "31/07/2007", 0},  {"01/01/1901", "31/12/1900", 1},
+      {"01/03/2100", "28/02/2100", 1},  {"01/03/2000", "28/02/2000", 2},
+      {"", "01/01/1900", -1},           {"01/01/2008", "01/01/2007", 365},
+      {"99/99/9999", "31/12/9999", 99}, {"31/12/9999", "99/99/9999", -99},
+  };
+  for (const DifferenceCase &c : cases)
+    EXPECT_EQ(date_difference(c.first, c.second), c.difference)
+        << "'" << c.first << "' - '" << c.second << "'";
+  EXPECT_LT(date_difference("", "31/12/9999"), 0);
+  EXPECT_LT(date_difference("", "01/01/1900"), 0);
+  // Overlong years are read without overflowing.
+  EXPECT_GT(date_difference("01/01/99999999999999", "31/12/9999"), 0);
+}
+
+}  // namespace
