@@ -204,13 +204,13 @@ TEST(Run, ShortFixedLengthLine) {
 TEST(Run, LongLinesAreReadInPieces) {
   WorkDir dir;
   write_reference_files(dir);
-  // 5000 characters: a piece of 4094, then one of 906 that is short.
+  // A piece of 4094 characters, then the rest of the line as a line of its own.
   std::string line = record();
-  line += std::string(5000 - line.size(), 'y');
+  line += std::string(4094 - line.size(), 'y') + "57026,x";
   dir.write("data.csv", line + "\n");
   RunResult r = dir.run("57026", {"data.csv", "-n", "-q", "-y"});
   EXPECT_EQ(r.status, 1) << r;
-  EXPECT_NE(dir.read("57026.err").find("Line 00000002: Data Structure Error Only 1 fields in Line "
+  EXPECT_NE(dir.read("57026.err").find("Line 00000002: Data Structure Error Only 2 fields in Line "
                                        "00000002\n"),
             std::string::npos);
   EXPECT_NE(r.out.find("Complete. 2 lines"), std::string::npos) << r;
