@@ -10,11 +10,25 @@ extern const RecordDefinition person_definition;
 namespace person {
 
 // Field indices, in record order.
+// clang-format off
 enum Field : uint32_t {
   RECID, INSTID, STAFFID, BIRTHDTE, GENDER, NATION, ETHNIC, NATID1, NATID2, DISABLED, DATEFHEI,
   PREVEMP, PREVHEI, HQHELD, ACCDIS1, ACCDIS2, REGBODY, ABLWELSH, DATELEFT, LEDEST, RESACT, UOA,
   TOTSAL
 };
+// clang-format on
+
+// What the handlers of both files share. Every person rule is an error.
+inline bool reported(uint32_t rule, const char *message) {
+  return rule_reported(rule, SEVERITY_ERROR, message);
+}
+inline constexpr char VALID_CODE[] = "This field must contain a valid code.";
+// A country flag of -g<n>; several may be set, none by default.
+inline bool institution_in(Country country) {
+  return run_options.country[country] != 0;
+}
+// The handler of a field whose one rule is its own valid-entry list.
+uint32_t own_code_rule(Field field, uint32_t rule);
 
 // Identification and personal characteristics (identification.cpp)
 uint32_t validate_RECID();
