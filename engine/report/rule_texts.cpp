@@ -1,13 +1,196 @@
-// Short rule texts (big-endian index file) and long rule texts (CSV lines).
+// Short rule texts (the record code + ".bin") and long rule texts (the record
+// code + "rl.csv").
+//
+// The short-text file is raw bytes, every number an unsigned 32-bit
+// big-endian one: the count N, N rule numbers, then N text slots of 32 bytes
+// (NUL-terminated unless the text fills its slot). Only an index of rule
+// numbers and offsets is kept; each lookup reads its text from the file,
+// which stays open for the whole run.
+//
+// The long-text file is text: a header line, then one line per rule that
+// starts with the rule number; the text is the fifth comma-separated column,
+// quoted, running to the end of the line.
+#include <cstdlib>
+#include <cstring>
+
 #include "engine.h"
 
-void load_rule_texts(FILE *short_text_file) { (void)short_text_file; }
+namespace {
+
+enum {
+  SHORT_TEXT_LENGTH = 32,
+  SHORT_TEXT_SLOT = 32,
+  LONG_TEXT_SIZE = 600,
+  LONG_LINE_SIZE = 1024,
+  COLUMNS_BEFORE_TEXT = 4
+};
+
+struct RuleTextEntry {
+  uint32_t rule;
+  uint32_t offset;  // file offset of the rule's text slot
+};
+
+FILE *short_text_file;
+RuleTextEntry *short_text_index;
+uint32_t short_text_count;
+char short_text[SHORT_TEXT_LENGTH + 1];
+char long_text[LONG_TEXT_SIZE];
+
+bool read_big_endian(FILE *file, uint32_t *value) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    int c = fgetc(file);
+    if (c == EOF) return false;
+    v = (v << 8) | (uint32_t)c;
+  }
+  *value = v;
+  return true;
+}
+
+// A short-text file that does not hold what its count announces would have
+// lookups read past its end and show whatever lies there; the run stops as
+// for a file that cannot be opened, naming the file and the fault.
+[[noreturn]] void malformed_short_texts(const char *fault) {
+  fprintf(stderr, "Can't read: %s.bin: %s\n", record_definition->record_code, fault);
+  internal_error(IERR_FINPUT);
+}
+
+// The file must hold the count, N rule numbers and N text slots, and every
+// offset must fit in 32 bits.
+void check_short_text_size(FILE *file, uint32_t count) {
+  const uint64_t needed = 4 + (uint64_t)count * (4 + SHORT_TEXT_SLOT);
+  if (needed > UINT32_MAX) malformed_short_texts("more texts announced than a file can hold");
+  if (fseek(file, 0, SEEK_END) != 0) malformed_short_texts("the file cannot be searched");
+  long size = ftell(file);
+  if (size < 0 || (uint64_t)size < needed)
+    malformed_short_texts("the file is shorter than its count of texts needs");
+  if (fseek(file, 4, SEEK_SET) != 0) malformed_short_texts("the file cannot be searched");
+}
+
+void build_short_text_index(FILE *file, uint32_t count) {
+  short_text_index = (RuleTextEntry *)malloc((size_t)count * sizeof *short_text_index);
+  if (!short_text_index) internal_error(IERR_MEMORY);
+  short_text_count = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!read_big_endian(file, &short_text_index[i].rule))
+      malformed_short_texts("the file is shorter than its count of texts needs");
+    short_text_index[i].offset = 4 + 4 * count + SHORT_TEXT_SLOT * i;
+  }
+}
+
+const RuleTextEntry *find_short_text(uint32_t rule) {
+  for (uint32_t i = 0; i < short_text_count; ++i)
+    if (short_text_index[i].rule == rule) return &short_text_index[i];
+  return nullptr;
+}
+
+void read_short_text(const RuleTextEntry *entry) {
+  size_t n = 0;
+  if (fseek(short_text_file, (long)entry->offset, SEEK_SET) == 0)
+    n = fread(short_text, 1, SHORT_TEXT_LENGTH, short_text_file);
+  short_text[n] = '\0';
+}
+
+// The rule number that starts a line; false when the line starts otherwise.
+bool leading_rule_number(const char *line, uint32_t *rule) {
+  while (*line == ' ' || *line == '\t') ++line;
+  if (*line < '0' || *line > '9') return false;
+  uint64_t value = 0;
+  for (; *line >= '0' && *line <= '9'; ++line)
+    if (value <= UINT32_MAX) value = value * 10 + (uint64_t)(*line - '0');
+  if (value > UINT32_MAX) return false;
+  *rule = (uint32_t)value;
+  return true;
+}
+
+// "0" before the numbers below 999, as the rule texts write them.
+const char *rule_number_prefix(uint32_t rule) {
+  return rule < 999 ? "0" : "";
+}
+
+// The fifth column of the rule's line, less its opening and closing quote,
+// cut to LONG_TEXT_SIZE - 1 characters. A line with fewer than four commas,
+// or with nothing for the quotes after the fourth, is reported in the text
+// itself, so that the summary shows which rule's line needs mending.
+const char *take_long_text(char *line, uint32_t rule) {
+  size_t end = strlen(line);
+  if (end > 0 && line[end - 1] == '\n') line[--end] = '\0';
+  if (end > 0 && line[end - 1] == '\r') line[--end] = '\0';
+  char *text = line;
+  for (int i = 0; i < COLUMNS_BEFORE_TEXT && text; ++i) {
+    text = strchr(text, ',');
+    if (text) ++text;
+  }
+  if (!text || text[0] == '\0' || text[1] == '\0') {
+    snprintf(long_text, sizeof long_text, "Long Error Message malformed for Rule %s%u",
+             rule_number_prefix(rule), rule);
+    return long_text;
+  }
+  ++text;                            // the opening quote
+  size_t length = strlen(text) - 1;  // less the closing quote
+  if (length > sizeof long_text - 1) length = sizeof long_text - 1;
+  memcpy(long_text, text, length);
+  long_text[length] = '\0';
+  return long_text;
+}
+
+}  // namespace
+
+void load_rule_texts(FILE *file) {
+  release_rule_texts();
+  short_text_file = file;
+  uint32_t count;
+  if (!read_big_endian(file, &count)) malformed_short_texts("the file holds no count of texts");
+  if (count == 0) return;
+  check_short_text_size(file, count);
+  if (!run_options.batch_mode) printf("Loading %u Error Strings...", count);
+  build_short_text_index(file, count);
+  if (!run_options.batch_mode) printf("Done reading %lu strings.\n\n", (unsigned long)count);
+}
+
 const char *rule_short_text(uint32_t rule) {
-  (void)rule;
-  return "";
+  short_text[0] = '\0';
+  if (!run_options.explain) return short_text;
+  const RuleTextEntry *entry = find_short_text(rule);
+  if (entry)
+    read_short_text(entry);
+  else if (!run_options.batch_mode)
+    snprintf(short_text, sizeof short_text, "No error for %08lx           ", (unsigned long)rule);
+  return short_text;
 }
+
+// Lines are read in pieces of at most LONG_LINE_SIZE - 1 characters; only a
+// piece that begins a line is looked at, so the rest of an overlong line is
+// never taken for a rule's line, and the header is skipped whole.
 const char *rule_long_text(uint32_t rule) {
-  (void)rule;
-  return "";
+  FILE *file = run_state.long_message_file;
+  if (file) {
+    rewind(file);
+    char line[LONG_LINE_SIZE];
+    bool in_header = true;
+    bool at_line_start = true;
+    while (fgets(line, sizeof line, file)) {
+      const bool begins_line = at_line_start;
+      const size_t n = strlen(line);
+      at_line_start = n > 0 && line[n - 1] == '\n';
+      if (in_header) {
+        in_header = !at_line_start;
+        continue;
+      }
+      uint32_t number;
+      if (begins_line && leading_rule_number(line, &number) && number == rule)
+        return take_long_text(line, rule);
+    }
+  }
+  snprintf(long_text, sizeof long_text, "Long Error Message not found for Rule %s%u",
+           rule_number_prefix(rule), rule);
+  return long_text;
 }
-void release_rule_texts(void) {}
+
+void release_rule_texts(void) {
+  free(short_text_index);
+  short_text_index = nullptr;
+  short_text_count = 0;
+  if (short_text_file) fclose(short_text_file);
+  short_text_file = nullptr;
+}
