@@ -1,52 +1,138 @@
-// Contract record handlers: Activities, cost centres and proportions.
-// Placeholder: every value is accepted until the rules are written.
+// Contract record handlers of the activities, cost centres and proportions:
+// ACT1 to CCPROP3. The first group is always given; the second and third are
+// given in full or marked absent with XX, XX and XXXXX; the proportions add up
+// to 99.7 to 100.3. Each handler tests its rules in the order below, one rule
+// per line, and reports the first failing rule that was not named with -j.
 #include "contract_rules.h"
 
 namespace contract {
 
+// A listed activity code, left-justified (a leading blank is refused even
+// when the list holds the code).
+static bool activity_ok(uint32_t index) {
+  return field_in_own_list(index) && field_char(index, 1) != ' ';
+}
+
+static bool is_ascii_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+static bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The exponent that strtod takes after a number: "e" or "E", an optional sign
+// and at least one digit; 0 when there is none.
+static int32_t exponent_at(const char *p) {
+  if (*p != 'e' && *p != 'E') return 0;
+  int32_t sign = 1;
+  if (p[1] == '+' || p[1] == '-') sign = *++p == '-' ? -1 : 1;
+  int32_t exponent = 0;
+  for (++p; is_ascii_digit(*p) && exponent < 10000; ++p) exponent = exponent * 10 + (*p - '0');
+  return sign * exponent;
+}
+
+// Far beyond any sum that passes; larger numbers are held at this size.
+const int64_t PROPORTION_CAP = 1000000000000LL;
+
+// The number a proportion field begins with, in ten-thousandths of a percent,
+// read the way strtod reads the leading decimal number of a text: blanks
+// skipped, an optional sign, digits with an optional decimal point, an
+// optional exponent; 0 when the text does not begin with a number (so XXXXX
+// counts 0). The text is at most five characters (field_text), so a number
+// without an exponent has at most four decimals and is read exactly. An
+// exponent (which fails the field's own form rule) is applied with the
+// result truncated and held within PROPORTION_CAP; hexadecimal, inf and nan
+// forms count 0.
+static int64_t proportion_ten_thousandths(uint32_t index) {
+  const char *p = field_text(index);
+  while (is_ascii_space(*p)) ++p;
+  const int64_t sign = *p == '-' ? -1 : 1;
+  if (*p == '+' || *p == '-') ++p;
+  int64_t value = 0;  // the digits of the number, without its point
+  int32_t power = 4;  // value * 10^power is the number in ten-thousandths
+  int32_t digits = 0;
+  for (; is_ascii_digit(*p); ++p, ++digits) value = value * 10 + (*p - '0');
+  if (*p == '.')
+    for (++p; is_ascii_digit(*p); ++p, ++digits, --power) value = value * 10 + (*p - '0');
+  if (digits == 0) return 0;
+  power += exponent_at(p);
+  for (; power > 0 && value != 0 && value < PROPORTION_CAP; --power)
+    value = value < PROPORTION_CAP / 10 ? value * 10 : PROPORTION_CAP;
+  for (; power < 0 && value != 0; ++power) value /= 10;
+  return sign * value;
+}
+
+// The three proportions add up to 099.7 to 100.3, both limits included.
+static bool proportions_add_up() {
+  const int64_t low = 997000, high = 1003000;  // in ten-thousandths
+  int64_t sum = proportion_ten_thousandths(CCPROP1) + proportion_ten_thousandths(CCPROP2) +
+                proportion_ten_thousandths(CCPROP3);
+  return sum >= low && sum <= high;
+}
+
+// clang-format off
 uint32_t validate_ACT1() {
   run_state.severity = 0;
+  if (!activity_ok(ACT1) && rule_reported(30989, SEVERITY_ERROR, "This field must contain a valid code and be left justified.")) return 30989;
   return 0;
 }
 
 uint32_t validate_CCENTRE1() {
   run_state.severity = 0;
+  if (!field_in_own_list(CCENTRE1) && rule_reported(30990, SEVERITY_ERROR, "This field must contain a valid code.")) return 30990;
   return 0;
 }
 
 uint32_t validate_CCPROP1() {
   run_state.severity = 0;
+  if (!decimal_percentage(1) && rule_reported(30991, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0")) return 30991;
+  if (!proportions_add_up() && rule_reported(31017, SEVERITY_ERROR, "The sum of CCPROP1, CCPROP2 and CCPROP3 for this contract record must be in the range 099.7 and 100.3")) return 31017;
   return 0;
 }
 
 uint32_t validate_ACT2() {
   run_state.severity = 0;
+  if (!activity_ok(ACT2) && rule_reported(30992, SEVERITY_ERROR, "This field must contain a valid code and be left justified.")) return 30992;
   return 0;
 }
 
 uint32_t validate_CCENTRE2() {
   run_state.severity = 0;
+  if (!field_in_own_list(CCENTRE2) && rule_reported(30993, SEVERITY_ERROR, "This field must contain a valid code.")) return 30993;
+  if (field_is(ACT2, "XX") && !field_is(CCENTRE2, "XX") && rule_reported(30994, SEVERITY_ERROR, "If ACT2=XX then this field must be XX.")) return 30994;
+  if (!field_is(ACT2, "XX") && field_is(CCENTRE2, "XX") && rule_reported(30995, SEVERITY_ERROR, "If ACT2<>XX then this field must not be XX.")) return 30995;
   return 0;
 }
 
 uint32_t validate_CCPROP2() {
   run_state.severity = 0;
+  if (!decimal_percentage(1) && !field_is(CCPROP2, "XXXXX") && rule_reported(30996, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0 or XXXXX.")) return 30996;
+  if (field_is(CCENTRE2, "XX") && !field_is(CCPROP2, "XXXXX") && rule_reported(30997, SEVERITY_ERROR, "If CCENTRE2=XX then this field must be XXXXX.")) return 30997;
+  if (!field_is(CCENTRE2, "XX") && field_is(CCPROP2, "XXXXX") && rule_reported(30998, SEVERITY_ERROR, "If CCENTRE2<>XX then this field must not be XXXXX.")) return 30998;
   return 0;
 }
 
 uint32_t validate_ACT3() {
   run_state.severity = 0;
+  if (!activity_ok(ACT3) && rule_reported(30999, SEVERITY_ERROR, "This field must contain a valid code and be left-justified.")) return 30999;
   return 0;
 }
 
 uint32_t validate_CCENTRE3() {
   run_state.severity = 0;
+  if (!field_in_own_list(CCENTRE3) && rule_reported(31000, SEVERITY_ERROR, "This field must contain a valid code.")) return 31000;
+  if (field_is(ACT3, "XX") && !field_is(CCENTRE3, "XX") && rule_reported(31001, SEVERITY_ERROR, "If ACT3=XX then this field must be XX.")) return 31001;
+  if (!field_is(ACT3, "XX") && field_is(CCENTRE3, "XX") && rule_reported(31002, SEVERITY_ERROR, "If ACT3<>XX then this field must not be XX.")) return 31002;
   return 0;
 }
 
 uint32_t validate_CCPROP3() {
   run_state.severity = 0;
+  if (!decimal_percentage(1) && !field_is(CCPROP3, "XXXXX") && rule_reported(31003, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0 or XXXXX")) return 31003;
+  if (field_is(CCENTRE3, "XX") && !field_is(CCPROP3, "XXXXX") && rule_reported(31004, SEVERITY_ERROR, "If CCENTRE3=XX then this field must be XXXXX.")) return 31004;
+  if (!field_is(CCENTRE3, "XX") && field_is(CCPROP3, "XXXXX") && rule_reported(31005, SEVERITY_ERROR, "If CCENTRE3<>XX then this field must not be XXXXX.")) return 31005;
   return 0;
 }
+// clang-format on
 
 }  // namespace contract
