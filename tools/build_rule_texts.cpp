@@ -1,0 +1,229 @@
+// build_rule_texts: turns a program's editable rule-text file into the two
+// files the program reads beside its data:
+//
+//   <code>.bin    the short texts: a big-endian count N, N rule numbers, then
+//                 N slots of 32 bytes, each text NUL-padded to its slot;
+//   <code>rl.csv  the long texts: a header line, then per rule the number,
+//                 the field number, the field name and the severity, and the
+//                 text in double quotes as the fifth column.
+//
+// Usage: build_rule_texts <record code> <rule-text file> <output directory>
+//
+// The rule-text file holds one rule per line, "RULE | SHORT | LONG"; lines
+// that begin with '#' and empty lines are passed over (the file documents
+// its syntax at its top). Every rule of the program's rule table must have
+// exactly one line. Nothing is written when the file has a fault: each fault
+// is reported with its line number and the tool ends with status 1.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "contract_rules.h"
+#include "person_rules.h"
+
+namespace {
+
+const size_t SHORT_TEXT_SLOT = 32;  // bytes per short text in the .bin file
+const size_t LONG_TEXT_MAX = 599;   // longest long text the programs return
+
+struct RuleText {
+  uint32_t rule;
+  std::string short_text;
+  std::string long_text;
+  unsigned line;
+};
+
+struct Source {
+  const char *path;
+  const RecordDefinition *definition;
+  std::vector<RuleText> texts;
+  unsigned faults;
+};
+
+void fault(Source &source, unsigned line, const char *what, const std::string &detail) {
+  if (line)
+    fprintf(stderr, "%s:%u: %s%s\n", source.path, line, what, detail.c_str());
+  else
+    fprintf(stderr, "%s: %s%s\n", source.path, what, detail.c_str());
+  ++source.faults;
+}
+
+std::string trim(const std::string &text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+const RuleEntry *find_rule(const RecordDefinition *definition, uint32_t rule) {
+  for (uint32_t i = 0; i < definition->rule_count; ++i)
+    if (definition->rules[i].rule == rule) return &definition->rules[i];
+  return nullptr;
+}
+
+// Plain printable ASCII without double quotes: the long texts stand between
+// double quotes in the CSV file, and both kinds are shown in reports.
+bool plain_text(const std::string &text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c > 0x7E || c == '"') return false;
+  return true;
+}
+
+bool parse_rule_number(const std::string &text, uint32_t *rule) {
+  if (text.empty() || text.size() > 9) return false;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (uint32_t)(c - '0');
+  }
+  *rule = value;
+  return true;
+}
+
+void check_text(Source &source, unsigned line, const char *kind, const std::string &text,
+                size_t maximum) {
+  char detail[96];
+  if (text.empty()) {
+    fault(source, line, kind, " text is empty");
+  } else if (text.size() > maximum) {
+    snprintf(detail, sizeof detail, " text has %zu characters, at most %zu are allowed",
+             text.size(), maximum);
+    fault(source, line, kind, detail);
+  } else if (!plain_text(text)) {
+    fault(source, line, kind, " text holds a double quote or a character outside ASCII 32-126");
+  }
+}
+
+void parse_line(Source &source, const std::string &raw, unsigned line) {
+  std::string text = raw;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (trim(text).empty() || trim(text)[0] == '#') return;
+  size_t bar1 = text.find('|');
+  size_t bar2 = bar1 == std::string::npos ? bar1 : text.find('|', bar1 + 1);
+  if (bar2 == std::string::npos) {
+    fault(source, line, "expected RULE | SHORT TEXT | LONG TEXT", "");
+    return;
+  }
+  RuleText entry;
+  entry.line = line;
+  entry.short_text = trim(text.substr(bar1 + 1, bar2 - bar1 - 1));
+  entry.long_text = trim(text.substr(bar2 + 1));
+  std::string number = trim(text.substr(0, bar1));
+  if (!parse_rule_number(number, &entry.rule)) {
+    fault(source, line, "not a rule number: ", number);
+    return;
+  }
+  char detail[96];
+  if (!find_rule(source.definition, entry.rule)) {
+    snprintf(detail, sizeof detail, "%u is no rule of program %s", entry.rule,
+             source.definition->record_code);
+    fault(source, line, "rule ", detail);
+  }
+  for (const RuleText &earlier : source.texts)
+    if (earlier.rule == entry.rule) {
+      snprintf(detail, sizeof detail, "%u repeated (first given on line %u)", entry.rule,
+               earlier.line);
+      fault(source, line, "rule ", detail);
+    }
+  check_text(source, line, "short", entry.short_text, SHORT_TEXT_SLOT);
+  check_text(source, line, "long", entry.long_text, LONG_TEXT_MAX);
+  source.texts.push_back(entry);
+}
+
+void check_complete(Source &source) {
+  const RecordDefinition *definition = source.definition;
+  for (uint32_t i = 0; i < definition->rule_count; ++i) {
+    const RuleEntry &row = definition->rules[i];
+    bool given = false;
+    for (const RuleText &text : source.texts) given = given || text.rule == row.rule;
+    if (given) continue;
+    char detail[96];
+    snprintf(detail, sizeof detail, "%u (field %u %s) has no text", row.rule, row.field,
+             definition->fields[row.field - 1].name);
+    fault(source, 0, "rule ", detail);
+  }
+}
+
+void put_u32(std::string &out, uint32_t value) {
+  out.push_back((char)(value >> 24 & 0xFF));
+  out.push_back((char)(value >> 16 & 0xFF));
+  out.push_back((char)(value >> 8 & 0xFF));
+  out.push_back((char)(value & 0xFF));
+}
+
+bool write_file(const std::string &path, const std::string &content) {
+  FILE *file = fopen(path.c_str(), "wb");
+  if (!file) {
+    fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  bool ok = fwrite(content.data(), 1, content.size(), file) == content.size();
+  ok = fclose(file) == 0 && ok;
+  if (!ok) fprintf(stderr, "cannot write %s\n", path.c_str());
+  return ok;
+}
+
+std::string short_text_file(const Source &source) {
+  std::string out;
+  put_u32(out, (uint32_t)source.texts.size());
+  for (const RuleText &text : source.texts) put_u32(out, text.rule);
+  for (const RuleText &text : source.texts) {
+    std::string slot = text.short_text;
+    slot.resize(SHORT_TEXT_SLOT, '\0');
+    out += slot;
+  }
+  return out;
+}
+
+std::string long_text_file(const Source &source) {
+  std::string out = "Rule,Field,Abbrev,Severity,Text\n";
+  for (const RuleText &text : source.texts) {
+    const RuleEntry *row = find_rule(source.definition, text.rule);
+    char head[64];
+    snprintf(head, sizeof head, "%u,%u,%s,%u,", text.rule, row->field,
+             source.definition->fields[row->field - 1].name, row->severity);
+    out += head;
+    out += "\"" + text.long_text + "\"\n";
+  }
+  return out;
+}
+
+const RecordDefinition *definition_of(const char *record_code) {
+  if (strcmp(record_code, contract_definition.record_code) == 0) return &contract_definition;
+  if (strcmp(record_code, person_definition.record_code) == 0) return &person_definition;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4) {
+    fprintf(stderr, "Usage: %s <record code> <rule-text file> <output directory>\n", argv[0]);
+    return 2;
+  }
+  Source source{argv[2], definition_of(argv[1]), {}, 0};
+  if (!source.definition) {
+    fprintf(stderr, "%s: unknown record code %s (57026 or 57025)\n", argv[0], argv[1]);
+    return 2;
+  }
+  std::ifstream in(source.path);
+  if (!in) {
+    fprintf(stderr, "cannot read %s\n", source.path);
+    return 1;
+  }
+  std::string line;
+  for (unsigned number = 1; std::getline(in, line); ++number) parse_line(source, line, number);
+  check_complete(source);
+  if (source.faults) {
+    fprintf(stderr, "%s: %u fault(s); nothing written\n", source.path, source.faults);
+    return 1;
+  }
+  const std::string directory = argv[3];
+  const std::string code = source.definition->record_code;
+  if (!write_file(directory + "/" + code + ".bin", short_text_file(source))) return 1;
+  if (!write_file(directory + "/" + code + "rl.csv", long_text_file(source))) return 1;
+  return 0;
+}
