@@ -4,6 +4,7 @@
 
 #include "checks/ascii.h"
 #include "engine.h"
+#include "refdata/refdata.h"
 
 static bool all_digits(const char *text) {
   for (; *text; ++text)
@@ -24,6 +25,8 @@ bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
 }
 
 bool list_contains(const ValidEntryList *list, const char *text) {
+  // A loaded list answers from its index; a list built by hand is scanned.
+  if (list->index) return entry_index_contains(list->index, text);
   // Equality over the longer of the two texts: exact and case-sensitive.
   for (uint32_t i = 0; i < list->count; ++i)
     if (strcmp(list->entries[i], text) == 0) return true;

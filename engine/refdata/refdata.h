@@ -1,0 +1,25 @@
+// Inside the reference-data subsystem: the three loaders, list trimming and
+// the lookup index that list_contains uses for a loaded list.
+#pragma once
+
+#include "engine.h"
+
+// Each loads one file into its lists, prints its loading messages and
+// statistics (outside batch mode), or ends the run.
+void load_postcodes(void);
+void load_klem_codes(void);
+void load_valid_entries(void);
+
+// Shrinks a list's array to exactly count slots (capacity becomes count); a
+// list without an array is left alone. Stops the run when that fails.
+void trim_valid_entries(ValidEntryList *list);
+
+// Builds the list's lookup index once its entries are final: an
+// open-addressing hash table of entry pointers, in one allocation. When
+// memory runs short the list simply keeps no index and is scanned.
+void build_entry_index(ValidEntryList *list);
+// Releases the index (add_valid_entry does so, since the index would no
+// longer cover the list).
+void drop_entry_index(ValidEntryList *list);
+// Whether the index holds an entry equal to text.
+bool entry_index_contains(const EntryIndex *index, const char *text);
