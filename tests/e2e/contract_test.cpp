@@ -1,0 +1,174 @@
+// Program 57026 end to end: contract records in a comma-separated and a
+// fixed-length file, validated against small reference files, with the whole
+// error report and console output compared.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+// Fixed-length widths of the 32 contract fields, in order.
+const size_t WIDTHS[32] = {5, 4, 1, 13, 20, 1, 1, 1, 5, 1, 2, 1, 2, 5, 2, 3,
+                           7, 1, 2, 2,  4,  8, 8, 2, 2, 5, 2, 2, 5, 2, 2, 5};
+
+// A valid contract: one 2A activity, the other groups absent, a salary.
+const char *const VALID[32] = {"57026",   "0001",     "A",        "XX10010000011",
+                               "C1",      "1",        "1",        "1",
+                               "100.0",   "X",        "01",       "1",
+                               "01",      "100.0",    "01",       "XXX",
+                               "0030000", "1",        "01",       "01",
+                               "XXXX",    "20010801", "20070731", "2A",
+                               "05",      "100.0",    "XX",       "XX",
+                               "XXXXX",   "XX",       "XX",       "XXXXX"};
+
+using Changes = std::vector<std::pair<int, const char *>>;  // field number, value
+
+std::vector<std::string> record(const Changes &changes) {
+  std::vector<std::string> values(VALID, VALID + 32);
+  for (const auto &c : changes) values[c.first - 1] = c.second;
+  return values;
+}
+
+std::string comma_line(const Changes &changes, bool quoted = false) {
+  std::string line;
+  for (const std::string &v : record(changes)) {
+    if (!line.empty()) line += ',';
+    line += quoted ? "\"" + v + "\"" : v;
+  }
+  return line + "\n";
+}
+
+std::string fixed_line(const Changes &changes) {
+  std::vector<std::string> values = record(changes);
+  std::string line;
+  for (int i = 0; i < 32; ++i) line += values[i] + std::string(WIDTHS[i] - values[i].size(), ' ');
+  return line + "\n";
+}
+
+// 22 codes whose lengths add up to 44: 44 + 22 * 4 = 132 bytes.
+const char VALID_ENTRIES[] =
+    "RECID,57026,Contract record\n"
+    "INSTID,0001,An institution\n"
+    "TERMS,1,Permanent\n"
+    "MOEMP,1,Mode\n"
+    "ACEMPFUN,1,Function\n"
+    "TCHWLH,1,Teaching\n"
+    "TCHWLH,X,Not applicable\n"
+    "GRADE,01,Grade\n"
+    "GRADE,XX,Not applicable\n"
+    "SMPH,1,Source\n"
+    "SOBS,01,Basic salary\n"
+    "SSOBS,01,Secondary\n"
+    "NHSCON,1,NHS\n"
+    "NHSCONGR,01,Grade\n"
+    "HSPEC,01,Specialty\n"
+    "HEIJOINT,0001,Joint\n"
+    "ACT1,2A,Clinical\n"
+    "CCENTRE1,05,Centre\n"
+    "ACT2,XX,Absent\n"
+    "CCENTRE2,XX,Absent\n"
+    "ACT3,XX,Absent\n"
+    "CCENTRE3,XX,Absent\n";
+
+void write_reference_files(const WorkDir &dir) {
+  dir.write("57026va.csv", VALID_ENTRIES);
+  dir.write("klemcode.csv", "KLEM,101,Anatomy\nKLEM,102,Physiology\n");
+  dir.write("postcode.csv", "PC,AB1 2CD,Aberdeen\n");
+}
+
+const char BANNER[] =
+    "DORV Record Validation Program\n"
+    "57026.\n"
+    "Validation Rules Version 1.2\n"
+    "Date written: 2007-08-31 10:04:56\n";
+
+const char LOADING[] =
+    "Loading POSTCODEs\n"
+    "Finished Reading 1 POSTCODEs.\nPOSTCODEs need 11 bytes of memory. 0 Reallocations were "
+    "made\n\n"
+    "Loading KLEMCODEs\n"
+    "Finished Reading 2 KLEMCODEs.\nKLEMCODEs need 14 bytes of memory. 0 Reallocations were "
+    "made\n\n"
+    "Loading Valid Entries\n"
+    "Finished Reading 22 Valid Entries.\nValid Entries need 132 bytes of memory. 0 "
+    "Reallocations were made\n\n";
+
+// The plain report header: "\n\n%-8s %-16s %-3s %-8s %-6s %-4s  %s\n".
+const char HEADER[] = "\n\nRecord   ID               Fld Abbrev   Error  Sev.  Data\n";
+
+// A short run takes 0 seconds (or 1, crossing a second); the rate is the
+// line count either way. The elapsed figure is shown as "N".
+std::string steady(const std::string &out) {
+  return std::regex_replace(out, std::regex("\n[01] seconds elapsed\\."), "\nN seconds elapsed.");
+}
+
+TEST(Contract, CommaSeparatedFile) {
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("contracts.csv",
+            comma_line({}) +
+                comma_line({{4, "XX10010000012"}, {5, "C 2"}}, true) +  // wrong check character
+                comma_line({{6, "\"4\""}, {11, "XX"}, {26, "099.6"}}) +
+                comma_line({{17, "0000500"}}) +  // a warning, below the default level
+                comma_line({{22, "20070801"}, {23, "99991231"}}));
+  RunResult r = dir.run("57026", {"contracts.csv"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.err, BANNER) << r;
+  EXPECT_EQ(steady(r.out), std::string("Processing data file contracts.csv.\n") + LOADING +
+                               "\n00000000: .XX.X"
+                               "\n\nComplete. 5 lines from contracts.csv were processed \n"
+                               "N seconds elapsed. 5 records/second.\n"
+                               "5 Errors in 57026.err\n"
+                               "0 Warnings in 57026.err\n")
+      << r;
+  // "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", no text
+  // without -x, four spaces for each of the two trailing columns.
+  EXPECT_EQ(dir.read("57026.err"),
+            std::string(HEADER) +
+                "00000002 XX10010000012    004 STAFFID  030949 0099  <XX10010000012>"
+                "                        \n"
+                "00000003 XX10010000011    006 TERMS    030952 0099  <4>"
+                "                        \n"
+                "00000003 XX10010000011    011 GRADE    030966 0099  <XX>"
+                "                        \n"
+                "00000003 XX10010000011    026 CCPROP1  031017 0099  <099.6>"
+                "                        \n"
+                "00000005 XX10010000011    022 STARTCON 030986 0099  <20070801>"
+                "                        \n")
+      << r;
+}
+
+TEST(Contract, FixedLengthFileWelshWithWarningsAndIgnoredRule) {
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("contracts.dat",
+            fixed_line({{10, "1"}}) +  // TCHWLH given: fine for a Welsh institution
+                fixed_line({{4, "XX10010000012"}, {17, "0000500"}}) +
+                fixed_line({{10, "1"}, {17, "0000500"}}));
+  RunResult r = dir.run("57026", {"contracts.dat", "-tf", "-g3", "-w9", "-j30949"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.err, BANNER) << r;
+  EXPECT_EQ(steady(r.out), std::string("Processing data file contracts.dat.\n") + LOADING +
+                               "\n00000000: .X."
+                               "\n\nComplete. 3 lines from contracts.dat were processed \n"
+                               "N seconds elapsed. 3 records/second.\n"
+                               "1 Errors in 57026.err\n"
+                               "2 Warnings in 57026.err\n")
+      << r;
+  EXPECT_EQ(dir.read("57026.err"),
+            std::string(HEADER) +
+                "00000002 XX10010000012    010 TCHWLH   030963 0099  <X>"
+                "                        \n"
+                "00000002 XX10010000012    017 SALREF   031022 0009  <0000500>"
+                "                        \n"
+                "00000003 XX10010000011    017 SALREF   031022 0009  <0000500>"
+                "                        \n")
+      << r;
+}
+
+}  // namespace
