@@ -480,7 +480,8 @@ bool leaver_destination(const std::string &c) {
 // Dates of birth, of joining and of leaving, in that order; a leaver left
 // within the two years up to 31 July 2007.
 void person_dates(Record &r) {
-  r["BIRTHDTE"] = date_between("19160801", "19910731");
+  r["BIRTHDTE"] = chance(90) ? date_between("19420101", "19870731")
+                              : date_between("19160801", "19910731");
   long birth = day_of_text(r["BIRTHDTE"]);
   long earliest = birth + 18 * 365;
   if (earliest > day_of_text(PERIOD_END)) earliest = birth + 1;
