@@ -241,6 +241,9 @@ uint32_t count_full_fields(FLD *layout);
 // Validates run_state.current_field, writes its failure line, counts it.
 // Returns the rule number for an error, else 0.
 uint32_t validate_field(void);
+// True for the contract record (record code "..26"), whose batch detail
+// lines and full-text layouts carry a Contract ID column.
+bool record_has_contract_id(void);
 
 // Short rule texts (the record code + ".bin") and long texts (+ "rl.csv").
 void load_rule_texts(FILE *short_text_file);

@@ -1,10 +1,237 @@
 // Field validation and the failure line in every report layout.
+//
+// validate_field calls the current field's handler, writes the failure (or,
+// with -v, every result) in the layout the switches choose, and counts it
+// against its rule and in the run's error or warning count.
+#include <cstring>
+
 #include "engine.h"
 
+namespace {
+
+enum {
+  ID_WIDTH = 16,
+  CONTRACT_ID_WIDTH = 20,
+  DATA_WIDTH = 127,  // separated input
+  SHOWN_VALUE_WIDTH = 41,
+  CONTRACT_ID_FIELD = 4,  // CONTID, the fifth field
+  ERROR_SEVERITY = 10,
+  COLUMN_SIZE = 1024
+};
+
+// The columns of one failure line, taken from the current line.
+struct FailureLine {
+  unsigned long line_number;
+  char id[ID_WIDTH + 1];
+  char contract_id[CONTRACT_ID_WIDTH + 1];
+  const FLD *field;
+  uint32_t rule;
+  uint32_t severity;
+  char data[COLUMN_SIZE];
+  char institution[COLUMN_SIZE];  // X1 and X2
+  char bracketed[1 + SHOWN_VALUE_WIDTH + 4 + 1];
+};
+
+FailureLine failure;
+
+void copy_bounded(char *to, size_t size, const char *from) {
+  size_t n = 0;
+  while (n + 1 < size && from[n] != '\0') {
+    to[n] = from[n];
+    ++n;
+  }
+  to[n] = '\0';
+}
+
+// The field as written in a separated line: from its start to the NUL that
+// the split put after it.
+void copy_separated_value(char *to, size_t size, const FLD *field) {
+  if (field->start >= LINE_BUFFER_SIZE) {
+    to[0] = '\0';
+    return;
+  }
+  size_t room = LINE_BUFFER_SIZE - field->start;
+  if (size > room + 1) size = room + 1;
+  copy_bounded(to, size, run_state.line + field->start);
+}
+
+// The institution columns exist only for record codes "..11" and "..12".
+bool record_has_institution_columns(void) {
+  const char *code = record_definition->record_code;
+  return code[3] == '1' && (code[4] == '1' || code[4] == '2');
+}
+
+// "<value>", or "<" with the first 41 characters and "...>" for a longer one.
+void bracket_value(void) {
+  if (strlen(failure.data) <= SHOWN_VALUE_WIDTH) {
+    snprintf(failure.bracketed, sizeof failure.bracketed, "<%.41s>", failure.data);
+  } else {
+    snprintf(failure.bracketed, sizeof failure.bracketed, "<%.41s...>", failure.data);
+  }
+}
+
+// The line's columns are read only when a line is written; handlers read the
+// current line and never change it, so the values are those it held before
+// the handler ran.
+void take_columns(const FLD *field, uint32_t rule, uint32_t severity) {
+  const RecordDefinition *def = record_definition;
+  failure.line_number = run_state.line_number;
+  failure.field = field;
+  failure.rule = rule;
+  failure.severity = severity;
+  copy_bounded(failure.id, sizeof failure.id, field_text(def->staff_id_field));
+  failure.contract_id[0] = '\0';
+  if (record_has_contract_id() && def->field_count > CONTRACT_ID_FIELD)
+    copy_bounded(failure.contract_id, sizeof failure.contract_id, field_text(CONTRACT_ID_FIELD));
+  if (run_options.input_type == INPUT_FIXED)
+    copy_bounded(failure.data, sizeof failure.data, field_text(run_state.current_field));
+  else
+    copy_separated_value(failure.data, DATA_WIDTH + 1, field);
+  if (record_has_institution_columns())
+    copy_bounded(failure.institution, sizeof failure.institution, field_text(FIELD_INSTID));
+  else
+    copy_bounded(failure.institution, sizeof failure.institution, "    ");
+  bracket_value();
+  run_state.rule_message[RULE_MESSAGE_SIZE - 1] = '\0';
+}
+
+void write_batch_detail(FILE *file) {
+  const FailureLine &f = failure;
+  const char *text = rule_short_text(f.rule);
+  if (record_has_contract_id())
+    fprintf(file, "%08lu %-16s %-20s %03u %-8s %06u %04u %s <%s>        %s        %s\n",
+            f.line_number, f.id, f.contract_id, f.field->number, f.field->name, f.rule, f.severity,
+            text, f.data, f.institution, f.institution);
+  else
+    fprintf(file, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", f.line_number,
+            f.id, f.field->number, f.field->name, f.rule, f.severity, text, f.data, f.institution,
+            f.institution);
+}
+
+// Batch mode: every failing field goes to standard error, errors to the
+// errors file, warnings (up to the warning limit) to the warnings file.
+void write_batch_failure(void) {
+  const FailureLine &f = failure;
+  fprintf(run_state.error_file, "%011lu%011lu%-16s%03u%-8s%06u%04u%-40s\n",
+          (unsigned long)run_options.batch_number, f.line_number, f.id, f.field->number,
+          f.field->name, f.rule, f.severity, f.data);
+  if (f.severity >= ERROR_SEVERITY && f.rule != 0) write_batch_detail(run_state.errors_file);
+  if (f.severity < ERROR_SEVERITY && f.rule != 0 &&
+      run_state.warning_count < run_options.max_warnings)
+    write_batch_detail(run_state.warnings_file);
+  if (run_state.warning_count == run_options.max_warnings && !run_state.warning_limit_noted) {
+    run_state.warning_limit_noted = 1;
+    fprintf(run_state.warnings_file, "\nNo of Warnings has reached %u\n ", run_state.warning_count);
+  }
+}
+
+void write_database_line(FILE *report) {
+  const FailureLine &f = failure;
+  fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %s <%100s>        %s        %s\n", f.line_number,
+          f.id, f.field->number, f.field->name, f.rule, f.severity, rule_short_text(f.rule), f.data,
+          f.institution, f.institution);
+}
+
+void write_raw_line(FILE *report) {
+  const FailureLine &f = failure;
+  fprintf(report, "%08lu %-16s %02u %03u %-8s %06u %04u %s <%s> %s %s\n", f.line_number, f.id,
+          record_definition->record_number, f.field->number, f.field->name, f.rule, f.severity,
+          rule_short_text(f.rule), f.data, f.institution, f.institution);
+}
+
+void write_fixed_full_text_line(FILE *report) {
+  const FailureLine &f = failure;
+  if (record_has_contract_id())
+    fprintf(report, "%08lu %-16s %-20s %03u %-8s %06u %04u %-40s %-500s\n", f.line_number, f.id,
+            f.contract_id, f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
+            run_state.rule_message);
+  else
+    fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %-40s %-500s\n", f.line_number, f.id,
+            f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
+            run_state.rule_message);
+}
+
+void write_comma_full_text_line(FILE *report) {
+  const FailureLine &f = failure;
+  if (record_has_contract_id())
+    fprintf(report, "%08lu,\"%-s\",%-s,%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, f.id,
+            f.contract_id, f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
+            run_state.rule_message);
+  else
+    fprintf(report, "%08lu,\"%-s\",%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, f.id,
+            f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
+            run_state.rule_message);
+}
+
+void write_plain_line(FILE *report) {
+  const FailureLine &f = failure;
+  fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", f.line_number,
+          f.id, f.field->number, f.field->name, f.rule, f.severity, rule_short_text(f.rule), f.data,
+          f.institution, f.institution);
+}
+
+// Outside batch mode: with -v every validated field is written, otherwise a
+// failure of at least the warning level, in the layout the switches choose.
+void write_report_failure(void) {
+  FILE *report = run_state.error_file;
+  if (run_options.database_format)
+    write_database_line(report);
+  else if (run_options.raw_output)
+    write_raw_line(report);
+  else if (!run_options.verbose && run_options.output_type == OUTPUT_FIXED)
+    write_fixed_full_text_line(report);
+  else if (!run_options.verbose && run_options.output_type == OUTPUT_COMMA)
+    write_comma_full_text_line(report);
+  else
+    write_plain_line(report);
+}
+
+// A handler returning a rule number that has no row in the rule table is a
+// fault of the rule set: the failure still counts as an error or warning, so
+// the run's result stays true, but no row is touched.
+RuleEntry *find_rule_entry(uint32_t rule) {
+  const RecordDefinition *def = record_definition;
+  for (uint32_t i = 0; i < def->rule_count; ++i)
+    if (def->rules[i].rule == rule) return &def->rules[i];
+  return nullptr;
+}
+
+uint32_t count_failure(uint32_t rule, uint32_t severity) {
+  if (rule == 0) return 0;
+  if (RuleEntry *entry = find_rule_entry(rule)) {
+    ++entry->count;
+    entry->severity = severity;
+  }
+  if (severity >= ERROR_SEVERITY) {
+    ++run_state.error_count;
+    return rule;
+  }
+  if (run_options.batch_mode || severity >= run_options.warning_level) ++run_state.warning_count;
+  return 0;
+}
+
+}  // namespace
+
+bool record_has_contract_id(void) {
+  const char *code = record_definition->record_code;
+  return code[3] == '2' && code[4] == '6';
+}
+
 uint32_t validate_field(void) {
-  FLD *field = &record_definition->fields[run_state.current_field];
-  if (field->skip != run_options.only_listed_fields) return 0;
-  uint32_t rule = field->handler();
-  (void)rule;
-  return 0;  // placeholder until the report layouts are written
+  const FLD *field = &record_definition->fields[run_state.current_field];
+  // Without -n every field not named with -i is validated; with -n only those.
+  if ((field->skip != 0) != (run_options.only_listed_fields != 0)) return 0;
+  run_state.severity = 0;
+  const uint32_t rule = field->handler ? field->handler() : 0;
+  const uint32_t severity = run_state.severity;
+  if (run_options.batch_mode) {
+    if (severity != 0) {
+      take_columns(field, rule, severity);
+      write_batch_failure();
+    }
+  } else if (run_options.verbose || (rule != 0 && severity >= run_options.warning_level)) {
+    take_columns(field, rule, severity);
+    write_report_failure();
+  }
+  return count_failure(rule, severity);
 }
