@@ -1,0 +1,141 @@
+// The reference data as the programs load it at start-up: the loading
+// messages, the places the code files are looked for, and the stops for
+// missing files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+const char *const banner =
+    "DORV Record Validation Program\n57026.\nValidation Rules Version 1.2\n"
+    "Date written: 2007-08-31 10:04:56\n";
+
+// A directory with small code files, the rule texts and an empty data file.
+struct Fixture {
+  WorkDir dir;
+  Fixture() {
+    for (const char *name : {"57026.bin", "57026rl.csv"}) {
+      std::ifstream in(build_data_dir() + "/" + name, std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      dir.write(name, content.str());
+    }
+    dir.write("postcode.csv", ",AB10 1AA,Aberdeen\n,B1 1AA,Birmingham\n");
+    dir.write("klemcode.csv", ",A100,Pre-clinical medicine\n");
+    dir.write("57026va.csv", "RECID,57026,Contract record\n\"INSTID\",\"0001\",\"Institution\"");
+    dir.write("data.csv", "");
+  }
+};
+
+const char *const loading_messages =
+    "Loading POSTCODEs\n"
+    "Finished Reading 2 POSTCODEs.\n"
+    "POSTCODEs need 22 bytes of memory. 0 Reallocations were made\n\n"
+    "Loading KLEMCODEs\n"
+    "Finished Reading 1 KLEMCODEs.\n"
+    "KLEMCODEs need 8 bytes of memory. 0 Reallocations were made\n\n"
+    "Loading Valid Entries\n"
+    "Finished Reading 2 Valid Entries.\n"
+    "Valid Entries need 17 bytes of memory. 0 Reallocations were made\n\n";
+
+TEST(Loading, MessagesInTheirOrder) {
+  Fixture f;
+  RunResult r = f.dir.run("57026", {"data.csv"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_NE(r.out.find(loading_messages), std::string::npos) << r;
+  // -d9 echoes every stored text, in loading order.
+  r = f.dir.run("57026", {"data.csv", "-d9"});
+  EXPECT_NE(r.out.find("Loading POSTCODEs\nstralloc: AB10 1AA\nstralloc: B1 1AA\nFinished"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.out.find("stralloc: 57026\nstralloc: 0001\nFinished"), std::string::npos) << r;
+  // Batch mode loads silently.
+  r = f.dir.run("57026", {"data.csv", "-f7", "-obatch.out"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.out, "") << r;
+}
+
+TEST(Loading, CodeFilesUnderTheReferenceDirectory) {
+  const struct {
+    const char *switch_text;  // -p...
+    const char *directory;    // where both files are put ("" for the file name prefix)
+    const char *prefix;
+  } cases[] = {{"-pref/", "ref", ""}, {"-pref", "", "ref"}, {"-p./ref/", "ref", ""}};
+  for (const auto &c : cases) {
+    Fixture f;
+    std::string postcodes = f.dir.read("postcode.csv"), klem = f.dir.read("klemcode.csv");
+    f.dir.remove("postcode.csv");
+    f.dir.remove("klemcode.csv");
+    if (c.directory[0]) mkdir(f.dir.file(c.directory).c_str(), 0755);
+    std::string at = std::string(c.directory) + (c.directory[0] ? "/" : "") + c.prefix;
+    f.dir.write(at + "postcode.csv", postcodes);
+    f.dir.write(at + "klemcode.csv", klem);
+    RunResult r = f.dir.run("57026", {"data.csv", c.switch_text});
+    EXPECT_EQ(r.status, 1) << r;
+    EXPECT_NE(r.out.find(loading_messages), std::string::npos) << r;
+  }
+}
+
+struct MissingCase {
+  const char *missing;
+  std::vector<std::string> args;
+  int status;
+  const char *stderr_tail;
+};
+
+TEST(Loading, MissingFilesStopTheRun) {
+  const MissingCase cases[] = {
+      {"postcode.csv", {"data.csv"}, 255, "Can't open: postcode.csv\n57026- Internal Error: #4\n"},
+      {"klemcode.csv", {"data.csv"}, 255, "Can't open: klemcode.csv\n57026- Internal Error: #4\n"},
+      {"57026va.csv", {"data.csv"}, 255, "Can't open: 57026va.csv\n57026- Internal Error: #4\n"},
+      // The reference directory is no second place for the valid entries.
+      {"57026va.csv",
+       {"data.csv", "-p./"},
+       255,
+       "Can't open: 57026va.csv\n57026- Internal Error: #4\n"},
+      {"57026.bin",
+       {"data.csv", "-x", "-ut"},
+       255,
+       "Can't open: 57026.bin\n57026- Internal Error: #4\n"},
+      // Batch mode: the code files stop silently, the rule texts do not.
+      {"postcode.csv",
+       {"data.csv", "-f3", "-obatch.out"},
+       4,
+       "00000000 #############    ### ######## 4      ####   #\n"},
+      {"57026.bin",
+       {"data.csv", "-f3", "-obatch.out"},
+       4,
+       "Can't open: 57026.bin\n00000000 #############    ### ######## 4      ####   #\n"},
+  };
+  for (const MissingCase &c : cases) {
+    Fixture f;
+    f.dir.remove(c.missing);
+    RunResult r = f.dir.run("57026", c.args);
+    EXPECT_EQ(r.status, c.status) << c.missing << r;
+    const bool batch = c.status != 255;
+    const std::string expected =
+        batch ? std::string(c.stderr_tail) : banner + std::string(c.stderr_tail);
+    EXPECT_EQ(r.err, expected) << c.missing << r;
+  }
+}
+
+TEST(Loading, OverlongReferencePathIsRefused) {
+  Fixture f;
+  f.dir.remove("klemcode.csv");
+  const std::string directory(250, 'd');  // 250 + "klemcode.csv" > 255
+  RunResult r = f.dir.run("57026", {"data.csv", "-p" + directory});
+  EXPECT_EQ(r.status, 255) << r;
+  EXPECT_EQ(r.err, banner + std::string("Reference path too long (at most 255 characters): ") +
+                       directory +
+                       "klemcode.csv\nCan't open: klemcode.csv\n57026- Internal Error: #4\n")
+      << r;
+}
+
+}  // namespace
