@@ -30,12 +30,12 @@ struct FieldSpec {
 };
 
 const FieldSpec CONTRACT_FIELDS[] = {
-    {"RECID", 5},    {"INSTID", 4},   {"CAMPID", 1},   {"STAFFID", 13},  {"CONTID", 20},
-    {"TERMS", 1},    {"MOEMP", 1},    {"ACEMPFUN", 1}, {"CONFTE", 5},    {"TCHWLH", 1},
-    {"GRADE", 2},    {"SMPH", 1},     {"SOBS", 2},     {"PSCAG", 5},     {"SSOBS", 2},
-    {"SPOINT", 3},   {"SALREF", 7},   {"NHSCON", 1},   {"NHSCONGR", 2},  {"HSPEC", 2},
-    {"HEIJOINT", 4}, {"STARTCON", 8}, {"ENDCON", 8},   {"ACT1", 2},      {"CCENTRE1", 2},
-    {"CCPROP1", 5},  {"ACT2", 2},     {"CCENTRE2", 2}, {"CCPROP2", 5},   {"ACT3", 2},
+    {"RECID", 5},    {"INSTID", 4},   {"CAMPID", 1},   {"STAFFID", 13}, {"CONTID", 20},
+    {"TERMS", 1},    {"MOEMP", 1},    {"ACEMPFUN", 1}, {"CONFTE", 5},   {"TCHWLH", 1},
+    {"GRADE", 2},    {"SMPH", 1},     {"SOBS", 2},     {"PSCAG", 5},    {"SSOBS", 2},
+    {"SPOINT", 3},   {"SALREF", 7},   {"NHSCON", 1},   {"NHSCONGR", 2}, {"HSPEC", 2},
+    {"HEIJOINT", 4}, {"STARTCON", 8}, {"ENDCON", 8},   {"ACT1", 2},     {"CCENTRE1", 2},
+    {"CCPROP1", 5},  {"ACT2", 2},     {"CCENTRE2", 2}, {"CCPROP2", 5},  {"ACT3", 2},
     {"CCENTRE3", 2}, {"CCPROP3", 5},
 };
 
@@ -94,7 +94,9 @@ unsigned between(unsigned low, unsigned high) {
   return low + (unsigned)(next_random() % (uint64_t)(high - low + 1));
 }
 
-bool chance(unsigned percent) { return between(1, 100) <= percent; }
+bool chance(unsigned percent) {
+  return between(1, 100) <= percent;
+}
 
 // ---------------------------------------------------------------------------
 // Code lists: the valid-entries file and the subject codes
@@ -173,8 +175,8 @@ std::string pick_where(const char *field, const char *what, Accept accept) {
   for (const std::string &code : codes_of(field))
     if (accept(code)) fitting.push_back(code);
   if (fitting.empty()) {
-    fprintf(stderr, "generate_records: the valid-entries file lists no code of %s that %s\n",
-            field, what);
+    fprintf(stderr, "generate_records: the valid-entries file lists no code of %s that %s\n", field,
+            what);
     exit(1);
   }
   return fitting[between(0, (unsigned)fitting.size() - 1)];
@@ -205,7 +207,9 @@ std::string digits(unsigned value, unsigned width) {
 }
 
 // Tenths as nnn.n: 1000 is 100.0.
-std::string tenths(unsigned value) { return digits(value / 10, 3) + "." + digits(value % 10, 1); }
+std::string tenths(unsigned value) {
+  return digits(value / 10, 3) + "." + digits(value % 10, 1);
+}
 
 // Days since 1 March of year 0 in the Gregorian calendar, and back.
 long day_of(unsigned year, unsigned month, unsigned day) {
@@ -232,8 +236,8 @@ long day_of_text(const std::string &ymd) {
 }
 
 std::string date_between(const char *first, const char *last) {
-  return date_text(day_of_text(first) + between(0, (unsigned)(day_of_text(last) -
-                                                              day_of_text(first))));
+  return date_text(day_of_text(first) +
+                   between(0, (unsigned)(day_of_text(last) - day_of_text(first))));
 }
 
 std::string date_between(const std::string &first, const std::string &last) {
@@ -323,9 +327,10 @@ void contract_activities(Record &r) {
 
 void contract_terms(Record &r, bool academic_2a, bool all_in_set) {
   const bool atypical = r["TERMS"] == "3";
-  r["MOEMP"] = atypical ? pick_where("MOEMP", "is 3, 4 or 5",
-                                     [](const std::string &c) { return c == "3" || c == "4" || c == "5"; })
-                        : pick("MOEMP");
+  r["MOEMP"] =
+      atypical ? pick_where("MOEMP", "is 3, 4 or 5",
+                            [](const std::string &c) { return c == "3" || c == "4" || c == "5"; })
+               : pick("MOEMP");
   const bool needs_function = academic_2a && !atypical;
   r["ACEMPFUN"] = needs_function ? pick_not("ACEMPFUN", "X") : all_in_set ? "X" : pick("ACEMPFUN");
   if (flag_england_scotland_ni() || all_in_set)
@@ -449,8 +454,8 @@ void person_identity(Record &r) {
 void person_career(Record &r) {
   static const char *const from_hei[] = {"01", "21", nullptr};
   if (chance(30)) {
-    r["PREVEMP"] =
-        pick_where("PREVEMP", "is 01 or 21", [](const std::string &c) { return is_one_of(c, from_hei); });
+    r["PREVEMP"] = pick_where("PREVEMP", "is 01 or 21",
+                              [](const std::string &c) { return is_one_of(c, from_hei); });
     r["PREVHEI"] = chance(20) ? "4001" : pick_not("PREVHEI", "XXXX");
   } else {
     r["PREVEMP"] = pick_where("PREVEMP", "is other than 01 and 21",
@@ -460,8 +465,8 @@ void person_career(Record &r) {
   static const char *const unqualified[] = {"31", "32", "97", "98", "99", "XX", nullptr};
   r["HQHELD"] = pick("HQHELD");
   const bool subjects = !is_one_of(r["HQHELD"], unqualified) && !klem_codes.empty();
-  r["ACCDIS1"] = subjects && chance(80) ? klem_codes[between(0, (unsigned)klem_codes.size() - 1)]
-                                        : "XXXX";
+  r["ACCDIS1"] =
+      subjects && chance(80) ? klem_codes[between(0, (unsigned)klem_codes.size() - 1)] : "XXXX";
   r["ACCDIS2"] = r["ACCDIS1"] != "XXXX" && chance(30)
                      ? klem_codes[between(0, (unsigned)klem_codes.size() - 1)]
                      : "XXXX";
@@ -480,8 +485,8 @@ bool leaver_destination(const std::string &c) {
 // Dates of birth, of joining and of leaving, in that order; a leaver left
 // within the two years up to 31 July 2007.
 void person_dates(Record &r) {
-  r["BIRTHDTE"] = chance(90) ? date_between("19420101", "19870731")
-                              : date_between("19160801", "19910731");
+  r["BIRTHDTE"] =
+      chance(90) ? date_between("19420101", "19870731") : date_between("19160801", "19910731");
   long birth = day_of_text(r["BIRTHDTE"]);
   long earliest = birth + 18 * 365;
   if (earliest > day_of_text(PERIOD_END)) earliest = birth + 1;
@@ -504,8 +509,8 @@ void person_research(Record &r) {
     r["UOA"] = "XXX";
     return;
   }
-  std::string unit = pick_where("UOA", "is a two-digit unit",
-                                [](const std::string &c) { return c.size() == 2; });
+  std::string unit =
+      pick_where("UOA", "is a two-digit unit", [](const std::string &c) { return c.size() == 2; });
   r["UOA"] = unit + "ABCDEZ"[between(0, 5)];
 }
 
@@ -540,8 +545,8 @@ struct FaultKind {
   const char *description;
   bool structure;  // makes the line unreadable: the run stops unless -y
   bool csv_only;
-  bool contract;   // available for the contract record
-  bool person;     // available for the person record
+  bool contract;  // available for the contract record
+  bool person;    // available for the person record
 };
 
 const FaultKind FAULT_KINDS[] = {
@@ -891,8 +896,8 @@ std::vector<std::string> usable_kinds(const Request &request) {
     if (request.kinds.empty() ? kind.structure || !kind_available(kind, output.format) : !named)
       continue;
     if (!kind_available(kind, output.format)) {
-      fprintf(stderr, "generate_records: fault kind %s does not apply to %s%s records\n",
-              kind.name, output.format == FIXED ? "fixed-length " : "",
+      fprintf(stderr, "generate_records: fault kind %s does not apply to %s%s records\n", kind.name,
+              output.format == FIXED ? "fixed-length " : "",
               settings.program == CONTRACT ? "57026" : "57025");
       exit(2);
     }
@@ -947,8 +952,7 @@ void write_records(const Request &request, FILE *out, FILE *log) {
     if (fault && fault->structure) applied = apply_structure_fault(kind, r, line);
     line += '\n';
     fwrite(line.data(), 1, line.size(), out);
-    if (fault && log)
-      fprintf(log, "%lu,%s,%s,%u\n", n + 1, kind, applied.field, applied.rule);
+    if (fault && log) fprintf(log, "%lu,%s,%s,%u\n", n + 1, kind, applied.field, applied.rule);
   }
 }
 
