@@ -70,6 +70,7 @@ static bool proportions_add_up() {
   return sum >= low && sum <= high;
 }
 
+// One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_ACT1() {
   run_state.severity = 0;

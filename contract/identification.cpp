@@ -11,6 +11,7 @@ static bool campus_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '1' && c <= '9');
 }
 
+// One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_RECID() {
   run_state.severity = 0;

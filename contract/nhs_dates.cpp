@@ -30,6 +30,7 @@ static bool after_return_end(uint32_t index) {
   return !field_date_is(index, "31/12/9999") && field_date_compare(index, "31/07/2007") > 0;
 }
 
+// One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_NHSCON() {
   run_state.severity = 0;

@@ -52,6 +52,7 @@ static int salref_compare(const char *literal) {
   return strcmp(field_text(SALREF), literal);
 }
 
+// One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_TERMS() {
   run_state.severity = 0;
