@@ -10,12 +10,13 @@ void load_postcodes(void);
 void load_klem_codes(void);
 void load_valid_entries(void);
 
-// Shrinks a list's array to exactly count slots (capacity becomes count); a
-// list without an array is left alone. Stops the run when that fails.
+// Shrinks a list's array to exactly count slots (capacity becomes count) and
+// drops its index; a list without an array is left alone. Stops the run
+// when that fails.
 void trim_valid_entries(ValidEntryList *list);
 
-// Builds the list's lookup index once its entries are final: an
-// open-addressing hash table of entry pointers, in one allocation. When
+// Builds the list's lookup index once its entries are final (after
+// trimming): an open-addressing hash table, in one allocation. When
 // memory runs short the list simply keeps no index and is scanned.
 void build_entry_index(ValidEntryList *list);
 // Releases the index (add_valid_entry does so, since the index would no

@@ -57,8 +57,8 @@ static uint32_t allocation_step(void) {
   return run_options.allocation_step ? run_options.allocation_step : 128;
 }
 
-const char *stralloc(const char *text) {
-  const size_t n = strlen(text);
+// stralloc for a text whose length n is known.
+static const char *store_text(const char *text, size_t n) {
   const uint32_t step = allocation_step();
   char *copy;
   if (string_store.block && string_store.used + n + 1 < string_store.size) {
@@ -80,6 +80,10 @@ const char *stralloc(const char *text) {
     printf("%s\n", run_state.message_text);
   }
   return copy;
+}
+
+const char *stralloc(const char *text) {
+  return store_text(text, strlen(text));
 }
 
 // The slots actually reserved for a list of the given capacity: step slots
@@ -117,11 +121,12 @@ void add_valid_entry(ValidEntryList *list, const char *text) {
   const size_t n = strlen(text);
   ++load_statistics.entries;
   load_statistics.bytes += (uint32_t)(n + 4);
-  list->entries[list->count++] = stralloc(text);
+  list->entries[list->count++] = store_text(text, n);
 }
 
 void trim_valid_entries(ValidEntryList *list) {
   if (!list->entries) return;
+  drop_entry_index(list);  // it points into the array that moves
   void *trimmed = realloc(list->entries, (list->count ? list->count : 1) * sizeof *list->entries);
   if (!trimmed) out_of_memory(TRIMMED_ARRAY, slot_bytes(list->count));
   list->entries = (const char **)trimmed;
