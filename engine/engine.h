@@ -258,7 +258,9 @@ void write_rule_summary(void);
 void write_field_values(void);
 const char *format_field_value(uint32_t index);
 
-// Section/key=value files.
+// Section/key=value files. profile_get copies at most 31 characters, so
+// result must hold 32 bytes. A file that cannot be read or replaced is left
+// as it is; profile_set returns 1 either way.
 int profile_set(const char *section, const char *key, const char *value, const char *path);
 uint32_t profile_get(const char *section, const char *key, char *result, const char *path);
 

@@ -182,10 +182,11 @@ mode_t new_file_mode(void) {
 bool take_over_attributes(int fd, const char *path) {
   struct stat old;
   if (stat(path, &old) != 0) return fchmod(fd, new_file_mode()) == 0;
-  // Only a privileged process may hand the new file to the old file's owner;
-  // any other process stays the owner of what it wrote.
   bool same_owner = old.st_uid == geteuid() && old.st_gid == getegid();
-  if (!same_owner && fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
+  if (!same_owner && fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // Only a privileged process may hand the new file to the old file's
+    // owner; any other process stays the owner of what it wrote.
+  }
   return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
