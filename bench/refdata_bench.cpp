@@ -82,11 +82,21 @@ void BM_BuildEntryIndex(benchmark::State &state) {
 }
 BENCHMARK(BM_BuildEntryIndex)->Arg(5000)->Arg(1800000)->Unit(benchmark::kMillisecond);
 
-// A postcode file of the given number of lines in a temporary directory,
-// written once; the benchmark runs in that directory.
+// Postcode files of the given numbers of lines, each in a temporary
+// directory, written once and removed when the benchmarks end.
+struct PostcodeFiles {
+  std::map<uint32_t, std::string> dirs;
+  ~PostcodeFiles() {
+    for (const auto &entry : dirs) {
+      unlink((entry.second + "/postcode.csv").c_str());
+      rmdir(entry.second.c_str());
+    }
+  }
+};
+
 std::string postcode_file_dir(uint32_t lines) {
-  static std::map<uint32_t, std::string> dirs;
-  std::string &dir = dirs[lines];
+  static PostcodeFiles files;
+  std::string &dir = files.dirs[lines];
   if (!dir.empty()) return dir;
   char pattern[] = "/tmp/dorv-bench-XXXXXX";
   if (!mkdtemp(pattern)) abort();
