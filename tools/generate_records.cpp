@@ -171,15 +171,18 @@ bool is_listed(const char *field, const std::string &value) {
 // demand of the record decides accept().
 template <typename Accept>
 std::string pick_where(const char *field, const char *what, Accept accept) {
-  Codes fitting;
-  for (const std::string &code : codes_of(field))
-    if (accept(code)) fitting.push_back(code);
-  if (fitting.empty()) {
+  const Codes &codes = codes_of(field);
+  unsigned fitting = 0;
+  for (const std::string &code : codes) fitting += accept(code) ? 1 : 0;
+  if (fitting == 0) {
     fprintf(stderr, "generate_records: the valid-entries file lists no code of %s that %s\n", field,
             what);
     exit(1);
   }
-  return fitting[between(0, (unsigned)fitting.size() - 1)];
+  unsigned chosen = between(0, fitting - 1);
+  for (const std::string &code : codes)
+    if (accept(code) && chosen-- == 0) return code;
+  return codes.front();  // not reached
 }
 
 std::string pick(const char *field) {
@@ -809,10 +812,15 @@ void parse_faults(Request &request, const std::string &spec) {
   size_t percent = spec.find('%');
   if (percent != std::string::npos) {
     char *end = nullptr;
-    double rate = strtod(spec.substr(0, percent).c_str(), &end);
-    if (rate < 0 || rate > 100 || *end) bad_usage("not a share of records: ", spec.c_str());
+    const std::string share = spec.substr(0, percent);
+    double rate = strtod(share.c_str(), &end);
+    if (share.empty() || rate < 0 || rate > 100 || *end)
+      bad_usage("not a share of records: ", spec.c_str());
     request.fault_rate_ppm = (unsigned)(rate * 10000 + 0.5);
-    kinds = percent + 1 < spec.size() && spec[percent + 1] == ':' ? spec.substr(percent + 2) : "";
+    const std::string rest = spec.substr(percent + 1);
+    if (!rest.empty() && rest[0] != ':')
+      bad_usage("expected :kinds after the share in ", spec.c_str());
+    kinds = rest.empty() ? rest : rest.substr(1);
   } else {
     request.every_record = true;
   }
