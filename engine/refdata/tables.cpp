@@ -71,10 +71,11 @@ static const char *abbrev_column(void) {
   return run_state.line + reference_layout[REF_ABBREV].start;
 }
 
-// Shrinks a loaded list to its entries and gives it its lookup index.
-static void finish_list(ValidEntryList *list) {
+// Shrinks a loaded list to its entries and, when rules look codes up in
+// it, gives it its lookup index.
+static void finish_list(ValidEntryList *list, bool looked_up) {
   trim_valid_entries(list);
-  build_entry_index(list);
+  if (looked_up) build_entry_index(list);
 }
 
 static void report_loading(const char *words) {
@@ -103,12 +104,12 @@ static void read_code_lines(FILE *file, void (*add)(const char *abbrev, const ch
 
 // One free-standing list from a file of the current or reference directory.
 static void load_code_list(const char *file_name, const char *words, ValidEntryList *list,
-                           void (*add)(const char *, const char *)) {
+                           void (*add)(const char *, const char *), bool looked_up) {
   FILE *file = open_code_file(file_name, true);
   if (!file) cannot_open(file_name);
   report_loading(words);
   read_code_lines(file, add);
-  finish_list(list);
+  finish_list(list, looked_up);
   report_loaded(words);
 }
 
@@ -120,10 +121,11 @@ static void add_klem_code(const char *, const char *code) {
 }
 
 void load_postcodes(void) {
-  load_code_list("postcode.csv", "POSTCODEs", &postcodes, add_postcode);
+  // No rule looks a postcode up: the list is loaded but needs no index.
+  load_code_list("postcode.csv", "POSTCODEs", &postcodes, add_postcode, false);
 }
 void load_klem_codes(void) {
-  load_code_list("klemcode.csv", "KLEMCODEs", &klem_codes, add_klem_code);
+  load_code_list("klemcode.csv", "KLEMCODEs", &klem_codes, add_klem_code, true);
 }
 
 // A name that is no field's name maps to field 0 (RECID), as find_field does.
@@ -139,7 +141,7 @@ void load_valid_entries(void) {
   report_loading("Valid Entries");
   read_code_lines(file, add_field_entry);
   for (uint32_t i = 0; i < record_definition->field_count; ++i)
-    finish_list(&record_definition->fields[i].valid_entries);
+    finish_list(&record_definition->fields[i].valid_entries, true);
   report_loaded("Valid Entries");
 }
 
