@@ -1,152 +1,90 @@
-// Person record handlers of fields 1 to 10: record and institution
+// Person record handlers of fields 1 to 10: the record and institution
 // identifiers, the staff identifier, the birth date and the personal
-// characteristics. Each handler tests its rules in the order below and
-// returns the first failing rule that was not named with -j.
+// characteristics. Each handler tests its rules in the order below, one rule
+// per line, and reports the first failing rule that was not named with -j.
 #include "person_rules.h"
 
 namespace person {
 
-uint32_t own_code_rule(Field field, uint32_t rule) {
+uint32_t listed_code_rule(Field field, uint32_t rule, const char *message) {
   run_state.severity = 0;
-  if (!field_in_own_list(field) && reported(rule, VALID_CODE)) return rule;
+  if (!field_in_own_list(field) && rule_reported(rule, SEVERITY_ERROR, message)) return rule;
   return 0;
 }
 
+static const char *const NATION_EXCLUDED[] = {"5826", "6826", "7826", "8826", nullptr};
+static const char *const NATID_UK[] = {"B", "E", "I", "O", "S", "W", nullptr};
+static const char *const NATID_NONE[] = {"X", "R", "U", nullptr};
+
+// One rule per line, left unwrapped so that the handlers read like the rule tables.
+// clang-format off
 uint32_t validate_RECID() {
   run_state.severity = 0;
-  if (!field_is(RECID, "57025") && reported(30936, "This field must contain 57025.")) return 30936;
+  if (!field_is(RECID, "57025") && rule_reported(30936, SEVERITY_ERROR, "This field must contain 57025.")) return 30936;
   return 0;
 }
 
 uint32_t validate_INSTID() {
-  run_state.severity = 0;
-  if (!field_in_own_list(INSTID) &&
-      reported(30937,
-               "The field must contain a valid current DORV HE institution identifier (see "
-               "coding manual for all valid entries)."))
-    return 30937;
-  return 0;
+  return listed_code_rule(INSTID, 30937, "The field must contain a valid current DORV HE institution identifier (see coding manual for all valid entries).");
 }
 
 uint32_t validate_STAFFID() {
   run_state.severity = 0;
-  if (!staff_id_serial_ok(STAFFID) &&
-      reported(30892, "Characters 7 to 12 of this field must be numeric."))
-    return 30892;
-  if (!identifier_check_digit() &&
-      reported(
-          30893,
-          "Character 13 of this field must pass the checksum test given in the coding manual."))
-    return 30893;
-  if (field_is(STAFFID, "0000000000000") &&
-      reported(30894, "This field must not contain all zeroes."))
-    return 30894;
-  if (!staff_id_start_ok(STAFFID) &&
-      reported(30938, "Characters 1 and 2 of this field must be numeric or XX."))
-    return 30938;
-  if (!staff_id_institution_ok(STAFFID) &&
-      reported(30939,
-               "Characters 3 to 6 of this field must be ((a current or historic DORV HE "
-               "institution identifier plus 1000) or (if characters 3 and 4 are 00 then 5 "
-               "and 6 must be numeric))."))
-    return 30939;
-  if (!matches_pattern("AAAAAAAAAAAAA", field_value(STAFFID)) &&
-      reported(32386, "This field must contain exactly 13 characters"))
-    return 32386;
+  if (!staff_id_serial_ok(STAFFID) && rule_reported(30892, SEVERITY_ERROR, "Characters 7 to 12 of this field must be numeric.")) return 30892;
+  if (!identifier_check_digit() && rule_reported(30893, SEVERITY_ERROR, "Character 13 of this field must pass the checksum test given in the coding manual.")) return 30893;
+  if (field_is(STAFFID, "0000000000000") && rule_reported(30894, SEVERITY_ERROR, "This field must not contain all zeroes.")) return 30894;
+  if (!staff_id_start_ok(STAFFID) && rule_reported(30938, SEVERITY_ERROR, "Characters 1 and 2 of this field must be numeric or XX.")) return 30938;
+  if (!staff_id_institution_ok(STAFFID) && rule_reported(30939, SEVERITY_ERROR, "Characters 3 to 6 of this field must be ((a current or historic DORV HE institution identifier plus 1000) or (if characters 3 and 4 are 00 then 5 and 6 must be numeric)).")) return 30939;
+  if (!matches_pattern("AAAAAAAAAAAAA", field_value(STAFFID)) && rule_reported(32386, SEVERITY_ERROR, "This field must contain exactly 13 characters")) return 32386;
   return 0;
 }
 
+// 99991231 stands for an unknown birth date; 19010101 is let through the range rule 30897 only.
 uint32_t validate_BIRTHDTE() {
   run_state.severity = 0;
-  bool open_end = field_date_is(BIRTHDTE, "31/12/9999");
-  bool exception = field_date_is(BIRTHDTE, "01/01/1901");
-  if (!field_is_ymd_date(BIRTHDTE) && !open_end &&
-      reported(30895,
-               "This field must contain a date in the format YYYYMMDD, or be 99991231 or "
-               "19010101."))
-    return 30895;
-  if (!open_end && !(field_date_compare(BIRTHDTE, "01/08/1991") < 0) &&
-      reported(30896, "If BIRTHDTE<>99991231 or <>19010101 then BIRTHDTE must be before 19910801."))
-    return 30896;
-  if (!open_end && !exception && !(field_date_compare(BIRTHDTE, "31/07/1916") > 0) &&
-      reported(30897, "If BIRTHDTE<>99991231 or <>19010101 then BIRTHDTE must be after 19160731."))
-    return 30897;
+  const bool unknown = field_date_is(BIRTHDTE, "31/12/9999");
+  if (!field_is_ymd_date(BIRTHDTE) && !unknown && rule_reported(30895, SEVERITY_ERROR, "This field must contain a date in the format YYYYMMDD, or be 99991231 or 19010101.")) return 30895;
+  if (!unknown && !(field_date_compare(BIRTHDTE, "01/08/1991") < 0) && rule_reported(30896, SEVERITY_ERROR, "If BIRTHDTE<>99991231 or <>19010101 then BIRTHDTE must be before 19910801.")) return 30896;
+  if (!unknown && !field_date_is(BIRTHDTE, "01/01/1901") && !(field_date_compare(BIRTHDTE, "31/07/1916") > 0) && rule_reported(30897, SEVERITY_ERROR, "If BIRTHDTE<>99991231 or <>19010101 then BIRTHDTE must be after 19160731.")) return 30897;
   return 0;
 }
 
-uint32_t validate_GENDER() {
-  return own_code_rule(GENDER, 30898);
-}
+uint32_t validate_GENDER() { return listed_code_rule(GENDER, 30898, "This field must contain a valid code."); }
 
 uint32_t validate_NATION() {
-  static const char *const excluded[] = {"5826", "6826", "7826", "8826", nullptr};
   run_state.severity = 0;
-  if ((!field_in_own_list(NATION) || field_is_one_of(NATION, excluded)) &&
-      reported(30899,
-               "This field must contain a valid code (see coding manual for all valid "
-               "entries) with the exception of 5826, 6826, 7826 and 8826."))
-    return 30899;
+  if ((!field_in_own_list(NATION) || field_is_one_of(NATION, NATION_EXCLUDED)) && rule_reported(30899, SEVERITY_ERROR, "This field must contain a valid code (see coding manual for all valid entries) with the exception of 5826, 6826, 7826 and 8826.")) return 30899;
   return 0;
 }
 
 uint32_t validate_ETHNIC() {
-  bool england = institution_in(COUNTRY_ENGLAND), wales = institution_in(COUNTRY_WALES);
-  bool scotland = institution_in(COUNTRY_SCOTLAND);
-  bool northern_ireland = institution_in(COUNTRY_NORTHERN_IRELAND);
   run_state.severity = 0;
-  if (!field_in_own_list(ETHNIC) && reported(30900, VALID_CODE)) return 30900;
-  if ((england || wales || northern_ireland) && field_is(ETHNIC, "13") &&
-      reported(
-          30901,
-          "If this institution is English, Welsh or Northern Irish then this field must not be "
-          "13."))
-    return 30901;
-  if ((england || wales || scotland) && field_is(ETHNIC, "14") &&
-      reported(30902,
-               "If this institution is English, Welsh or Scottish then this field must not be 14."))
-    return 30902;
+  const uint32_t *country = run_options.country;
+  if (!field_in_own_list(ETHNIC) && rule_reported(30900, SEVERITY_ERROR, "This field must contain a valid code.")) return 30900;
+  if ((country[COUNTRY_ENGLAND] || country[COUNTRY_WALES] || country[COUNTRY_NORTHERN_IRELAND]) && field_is(ETHNIC, "13") && rule_reported(30901, SEVERITY_ERROR, "If this institution is English, Welsh or Northern Irish then this field must not be 13.")) return 30901;
+  if ((country[COUNTRY_ENGLAND] || country[COUNTRY_WALES] || country[COUNTRY_SCOTLAND]) && field_is(ETHNIC, "14") && rule_reported(30902, SEVERITY_ERROR, "If this institution is English, Welsh or Scottish then this field must not be 14.")) return 30902;
   return 0;
 }
-
-static const char *const NOT_NATIONAL[] = {"X", "R", "U", nullptr};
 
 uint32_t validate_NATID1() {
-  static const char *const uk_identities[] = {"B", "E", "I", "O", "S", "W", nullptr};
-  bool outside_wales = institution_in(COUNTRY_ENGLAND) || institution_in(COUNTRY_SCOTLAND) ||
-                       institution_in(COUNTRY_NORTHERN_IRELAND);
   run_state.severity = 0;
-  if (!field_in_own_list(NATID1) && reported(30903, VALID_CODE)) return 30903;
-  if (institution_in(COUNTRY_WALES) && field_is(NATID1, "X") &&
-      reported(30904, "If this institution is Welsh then this field must not be X."))
-    return 30904;
-  if (field_is_one_of(NATID2, uk_identities) && field_is_one_of(NATID1, NOT_NATIONAL) &&
-      reported(30905, "If NATID2=B,E,I,O,S or W then this field must not be X,R or U."))
-    return 30905;
-  if (outside_wales && !field_is(NATID1, "X") &&
-      reported(30906,
-               "If this institution is English, Scottish or Northern Irish then this field must be "
-               "X."))
-    return 30906;
+  if (!field_in_own_list(NATID1) && rule_reported(30903, SEVERITY_ERROR, "This field must contain a valid code.")) return 30903;
+  if (run_options.country[COUNTRY_WALES] && field_is(NATID1, "X") && rule_reported(30904, SEVERITY_ERROR, "If this institution is Welsh then this field must not be X.")) return 30904;
+  if (field_is_one_of(NATID2, NATID_UK) && field_is_one_of(NATID1, NATID_NONE) && rule_reported(30905, SEVERITY_ERROR, "If NATID2=B,E,I,O,S or W then this field must not be X,R or U.")) return 30905;
+  if (english_scottish_or_northern_irish() && !field_is(NATID1, "X") && rule_reported(30906, SEVERITY_ERROR, "If this institution is English, Scottish or Northern Irish then this field must be X.")) return 30906;
   return 0;
 }
 
-// 30908 applies whenever the Wales flag is absent, with no country switch too.
+// Rule 30908 tests the absence of the Wales flag: with no country switch it applies too.
 uint32_t validate_NATID2() {
   run_state.severity = 0;
-  if (!field_in_own_list(NATID2) && reported(30907, VALID_CODE)) return 30907;
-  if (!institution_in(COUNTRY_WALES) && !field_is(NATID2, "X") &&
-      reported(30908,
-               "If this institution is English, Scottish or Northern Irish then this field must be "
-               "X."))
-    return 30908;
-  if (field_is_one_of(NATID1, NOT_NATIONAL) && !field_is(NATID2, "X") &&
-      reported(30909, "If NATID1=X, R or U then this field must be X."))
-    return 30909;
+  if (!field_in_own_list(NATID2) && rule_reported(30907, SEVERITY_ERROR, "This field must contain a valid code.")) return 30907;
+  if (!run_options.country[COUNTRY_WALES] && !field_is(NATID2, "X") && rule_reported(30908, SEVERITY_ERROR, "If this institution is English, Scottish or Northern Irish then this field must be X.")) return 30908;
+  if (field_is_one_of(NATID1, NATID_NONE) && !field_is(NATID2, "X") && rule_reported(30909, SEVERITY_ERROR, "If NATID1=X, R or U then this field must be X.")) return 30909;
   return 0;
 }
 
-uint32_t validate_DISABLED() {
-  return own_code_rule(DISABLED, 30910);
-}
+uint32_t validate_DISABLED() { return listed_code_rule(DISABLED, 30910, "This field must contain a valid code."); }
+// clang-format on
 
 }  // namespace person

@@ -18,17 +18,14 @@ enum Field : uint32_t {
 };
 // clang-format on
 
-// What the handlers of both files share. Every person rule is an error.
-inline bool reported(uint32_t rule, const char *message) {
-  return rule_reported(rule, SEVERITY_ERROR, message);
+// The whole handler of a field whose one rule is its own valid-entry list.
+uint32_t listed_code_rule(Field field, uint32_t rule, const char *message);
+// The country flags of -g<n> (several may be set, none by default) name an
+// institution outside Wales.
+inline bool english_scottish_or_northern_irish() {
+  return run_options.country[COUNTRY_ENGLAND] || run_options.country[COUNTRY_SCOTLAND] ||
+         run_options.country[COUNTRY_NORTHERN_IRELAND];
 }
-inline constexpr char VALID_CODE[] = "This field must contain a valid code.";
-// A country flag of -g<n>; several may be set, none by default.
-inline bool institution_in(Country country) {
-  return run_options.country[country] != 0;
-}
-// The handler of a field whose one rule is its own valid-entry list.
-uint32_t own_code_rule(Field field, uint32_t rule);
 
 // Identification and personal characteristics (identification.cpp)
 uint32_t validate_RECID();
