@@ -303,3 +303,62 @@ TEST(Run, ReadErrorIsNoEndOfFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Person lines of 23 fields; with -n -i1 -i2 only RECID and INSTID are
+// validated, and an empty INSTID list makes every INSTID fail.
+std::string person_line(int errors) {
+  std::string line = errors == 2 ? "57024,0001" : "57025,0001";
+  for (int i = 0; i < 21; ++i) line += ",x";
+  return line + "\n";
+}
+
+RunResult run_error_limit(const WorkDir &dir, const std::vector<int> &errors_per_line) {
+  dir.write("postcode.csv", "P,AB1 2CD,x\n");
+  dir.write("klemcode.csv", "K,K100,x\n");
+  dir.write("57025va.csv", "RECID,57025,x\n");
+  std::string data;
+  for (int errors : errors_per_line) data += person_line(errors);
+  dir.write("data.csv", data);
+  return dir.run("57025", {"data.csv", "-e5", "-n", "-i1", "-i2"});
+}
+
+TEST(ErrorLimit, ReachedExactlyStopsBeforeTheNextLineWithoutMessage) {
+  WorkDir dir;
+  RunResult r = run_error_limit(dir, {2, 2, 1, 1, 1});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_NE(r.out.find("\n00000000: XXX\n\nComplete. 3 lines from data.csv were processed \n"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.out.find("5 Errors in 57025.err\n"), std::string::npos) << r;
+}
+
+TEST(ErrorLimit, ExceededWritesTheMessageAfterTheLine) {
+  WorkDir dir;
+  RunResult r = run_error_limit(dir, {2, 2, 2, 1});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_NE(r.out.find("\n00000000: XXX\nThe maximum number of errors has been exceeded.\n"
+                       "Processing will be terminated.\n\n\nComplete. 3 lines from data.csv were "
+                       "processed \n"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.out.find("6 Errors in 57025.err\n"), std::string::npos) << r;
+}
+
+TEST(ErrorLimit, ZeroMeansNoLimit) {
+  WorkDir dir;
+  dir.write("postcode.csv", "P,AB1 2CD,x\n");
+  dir.write("klemcode.csv", "K,K100,x\n");
+  dir.write("57025va.csv", "RECID,57025,x\n");
+  std::string data;
+  for (int i = 0; i < 1200; ++i) data += person_line(1);
+  dir.write("data.csv", data);
+  RunResult r = dir.run("57025", {"data.csv", "-e0", "-q", "-n", "-i2"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_NE(r.out.find("Complete. 1200 lines"), std::string::npos) << r;
+  r = dir.run("57025", {"data.csv", "-q", "-n", "-i2"});  // the default limit of 1000
+  EXPECT_NE(r.out.find("Complete. 1000 lines"), std::string::npos) << r;
+}
+
+}  // namespace
