@@ -1,10 +1,27 @@
 // Opening the run's files and naming the information file.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "engine.h"
 
 static void cannot_open(const char *name, uint32_t code) {
   fprintf(stderr, "Can't open: %s\n", name);
+  internal_error(code);
+}
+
+// A data file named like one of the run's own files (57026.err, 57026.INF,
+// a batch file, the -o path, or a link to one of them) would be emptied or
+// deleted while it is read, and the run would report the empty rest as a
+// clean file. Such a run stops before it writes anything: with the code of
+// that output file, and without recording the stop in an information file
+// that is the data file.
+static void refuse_data_file(const char *name, uint32_t code) {
+  struct stat data, other;
+  if (fstat(fileno(run_state.data_file), &data) != 0 || stat(name, &other) != 0) return;
+  if (data.st_dev != other.st_dev || data.st_ino != other.st_ino) return;
+  fprintf(stderr, "Can't open: %s: it is the data file\n", name);
+  if (strcmp(name, run_state.info_file_name) == 0) run_state.info_file_name[0] = '\0';
   internal_error(code);
 }
 
@@ -15,12 +32,17 @@ static void open_normal_run_files(void) {
   if (!run_state.data_file) cannot_open(run_state.data_file_name, IERR_FINPUT);
   snprintf(run_state.error_file_name, sizeof run_state.error_file_name, "%s.err", def->record_code);
   if (run_options.country[COUNTRY_ALTERNATE_REPORT]) run_state.error_file_name[2] = '1';
+  refuse_data_file(run_state.error_file_name, IERR_FOUTPUT);
+  char info_file_name[INFO_FILE_NAME_SIZE];
+  snprintf(info_file_name, sizeof info_file_name, "%s.INF", def->record_code);
+  refuse_data_file(info_file_name, IERR_FOUTPUT);
   run_state.error_file = fopen(run_state.error_file_name, "w");
   if (!run_state.error_file) cannot_open(run_state.error_file_name, IERR_FOUTPUT);
-  snprintf(run_state.info_file_name, sizeof run_state.info_file_name, "%s.INF", def->record_code);
+  memcpy(run_state.info_file_name, info_file_name, sizeof info_file_name);
 }
 
 static FILE *open_batch_file(const char *name, const char *mode) {
+  if (mode[0] == 'w') refuse_data_file(name, IERR_FINPUT);
   FILE *file = fopen(name, mode);
   if (!file) cannot_open(name, IERR_FINPUT);
   return file;
@@ -37,7 +59,9 @@ static void open_batch_run_files(void) {
 
   run_state.data_file = fopen(run_state.data_file_name, "r");
   if (!run_state.data_file) internal_error(IERR_FINPUT);
+  refuse_data_file(run_state.info_file_name, IERR_FINPUT);
   run_state.error_file = stderr;
+  refuse_data_file(run_options.batch_output_path, IERR_FINPUT);
   run_state.batch_output = fopen(run_options.batch_output_path, "w");
   if (!run_state.batch_output) internal_error(IERR_FINPUT);
   run_state.long_message_file = open_batch_file(long_texts, "r");
