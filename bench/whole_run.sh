@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Whole-process benchmark of both programs on large generated files.
+#
+#   bench/whole_run.sh [BUILD_DIR] [WORK_DIR]
+#
+# BUILD_DIR defaults to build-perf (configure it with -DCMAKE_BUILD_TYPE=Release);
+# WORK_DIR defaults to a fresh temporary folder, removed at the end unless
+# KEEP=1. LINES (default 1000000) sets the size of the data files, REPEAT
+# (default 3) how often each command runs (the fastest run counts).
+#
+# It prints, side by side on the same file, `wc -l` (the floor of reading the
+# file), a run with -q -z (read, check and split only), a full validation with
+# -q -e0 and a run with -q -x -w0 -e0 (every failure written with its short
+# text), with their ratios; the peak memory of 100,000 against LINES lines; the
+# start-up cost with 180,000 against 1,800,000 postcodes; and the person
+# program's run time with a 50-code against a 5,000-code subject list.
+set -u
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build-perf}" && pwd) || exit 2
+lines=${LINES:-1000000}
+repeat=${REPEAT:-3}
+contract=$build/contract/57026
+person=$build/person/57025
+generator=$build/tools/generate_records
+for tool in "$contract" "$person" "$generator"; do
+  [ -x "$tool" ] || { echo "missing $tool: build $build first" >&2; exit 2; }
+done
+[ -x /usr/bin/time ] || { echo "missing /usr/bin/time (apt-get install time)" >&2; exit 2; }
+
+if [ -n "${2:-}" ]; then
+  work=$2
+  mkdir -p "$work"
+else
+  work=$(mktemp -d /tmp/dorv-whole-run.XXXXXX)
+  [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
+fi
+cd "$work" || exit 2
+
+copy_reference_data() {  # into the folder $1
+  mkdir -p "$1"
+  cp "$root"/data/5702?va.csv "$root"/data/klemcode.csv "$root"/data/postcode.csv \
+     "$build"/data/5702?.bin "$build"/data/5702?rl.csv "$1"/
+}
+
+# Seconds of the fastest of $repeat runs of the command, run in the current
+# folder with its output thrown away.
+best_time() {
+  local best="" start end t
+  for _ in $(seq "$repeat"); do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    t=$((end - start))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# Peak resident memory in KB of one run.
+peak_kb() {
+  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
+  tail -n 1 "$work/rss"
+}
+
+echo "Generating $lines contract and $lines person lines (about 3% faulty) in $work"
+copy_reference_data "$work"
+for spec in "57026 csv contract.csv" "57026 fixed contract.txt" \
+            "57025 csv person.csv" "57025 fixed person.txt"; do
+  set -- $spec
+  "$generator" --program "$1" --records "$lines" --format "$2" --faults 3% --seed 11 -o "$3" &
+done
+wait
+head -n 100000 contract.csv >contract-100k.csv
+head -n 100000 person.csv >person-100k.csv
+
+echo
+echo "Run times in seconds (fastest of $repeat), ratios of the columns"
+printf '%-16s %8s %8s %8s %12s %7s %7s %7s\n' file "wc -l" "-q -z" "-q -e0" "-x -w0 -e0" \
+  "z/wc" "e0/z" "x/e0"
+for spec in "$contract contract.csv" "$contract contract.txt -tf" \
+            "$person person.csv" "$person person.txt -tf"; do
+  set -- $spec
+  program=$1 file=$2
+  shift 2
+  wc_t=$(best_time wc -l "$file")
+  z_t=$(best_time "$program" "$file" -q -z "$@")
+  e_t=$(best_time "$program" "$file" -q -e0 "$@")
+  x_t=$(best_time "$program" "$file" -q -x -w0 -e0 "$@")
+  printf '%-16s %8s %8s %8s %12s %7s %7s %7s\n' "$file" "$wc_t" "$z_t" "$e_t" "$x_t" \
+    "$(ratio "$z_t" "$wc_t")" "$(ratio "$e_t" "$z_t")" "$(ratio "$x_t" "$e_t")"
+done
+echo "Goals: e0/z at most 3, z/wc at most 4."
+
+echo
+echo "Peak memory (max RSS, KB) of -q -x -w0 -e0"
+printf '%-10s %12s %12s %7s\n' program "100k lines" "$lines lines" ratio
+for spec in "$contract contract" "$person person"; do
+  set -- $spec
+  small=$(peak_kb "$1" "$2-100k.csv" -q -x -w0 -e0)
+  large=$(peak_kb "$1" "$2.csv" -q -x -w0 -e0)
+  printf '%-10s %12s %12s %7s\n' "$2" "$small" "$large" "$(ratio "$large" "$small")"
+done
+
+echo
+echo "Start-up with the postcode list (57026 on an empty data file, seconds)"
+: >empty.csv
+for count in 180000 1800000; do
+  copy_reference_data "postcodes-$count"
+  "$generator" --postcodes "$count" -o "postcodes-$count/postcode.csv"
+  cp empty.csv "postcodes-$count/"
+done
+(cd "postcodes-180000" && best_time "$contract" empty.csv -q) >startup-small
+(cd "postcodes-1800000" && best_time "$contract" empty.csv -q) >startup-large
+base_t=$(best_time "$contract" empty.csv -q)
+small_t=$(cat startup-small) large_t=$(cat startup-large)
+printf '%-22s %8s\n' "37 postcodes" "$base_t" "180,000 postcodes" "$small_t" \
+  "1,800,000 postcodes" "$large_t"
+echo "1,800,000 / 180,000: $(ratio "$large_t" "$small_t") (goal: at most 12)"
+
+echo
+echo "57025 -q -e0 on person.csv with a 50-code and a 5,000-code subject list (seconds)"
+for count in 50 5000; do
+  copy_reference_data "klem-$count"
+  ln -sf "$work/person.csv" "klem-$count/person.csv"
+done
+# The 50 codes: the shipped 44, which the generated records use, and 6 more.
+"$generator" --klemcodes 6 -o klem-extra.csv
+cat "$root/data/klemcode.csv" klem-extra.csv >klem-50/klemcode.csv
+"$generator" --klemcodes 5000 -o klem-5000/klemcode.csv
+k50=$(cd klem-50 && best_time "$person" person.csv -q -e0)
+k5000=$(cd klem-5000 && best_time "$person" person.csv -q -e0)
+printf '%-22s %8s\n' "50 subject codes" "$k50" "5,000 subject codes" "$k5000"
+echo "5,000 / 50: $(ratio "$k5000" "$k50") (goal: at most 1.2)"
