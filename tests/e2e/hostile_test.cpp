@@ -2,9 +2,8 @@
 // with a defined exit status and a clear message, and touches no file it
 // must not (the data file, a read-only control file, anything outside the
 // current directory).
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +65,9 @@ struct DataCase {
   std::string out_has;
 };
 
-void PrintTo(const DataCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DataCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 std::string pieces_of(size_t length) {
   const size_t piece = 4094;  // a line read takes at most 4094 characters
@@ -85,31 +86,72 @@ const size_t record_length = record().size();
 const DataCase data_cases[] = {
     {"Line100000",
      [] { return record() + std::string(100000 - record_length, 'y') + "\n"; },
-     {"-n", "-q"}, 1, "57026.err", 0, {}, "Complete. " + pieces_of(100001) + " lines"},
+     {"-n", "-q"},
+     1,
+     "57026.err",
+     0,
+     {},
+     "Complete. " + pieces_of(100001) + " lines"},
     // Pieces of a line that begin with no record code are never too short.
-    {"SingleLine50MB", [] { return std::string(50u << 20, 'y'); }, {"-n", "-q", "-e0"}, 1,
-     "57026.err", 0, {}, "Complete. " + pieces_of(50u << 20) + " lines"},
-    {"NulBytes", [] { return record() + nul_nul + "\n"; }, {"-n", "-q", "-y"}, 1, "57026.err", 2,
+    {"SingleLine50MB",
+     [] { return std::string(50u << 20, 'y'); },
+     {"-n", "-q", "-e0"},
+     1,
+     "57026.err",
+     0,
+     {},
+     "Complete. " + pieces_of(50u << 20) + " lines"},
+    {"NulBytes",
+     [] { return record() + nul_nul + "\n"; },
+     {"-n", "-q", "-y"},
+     1,
+     "57026.err",
+     2,
      {"Illegal character (\\0) in Data File, Line 1 at position " +
       std::to_string(record_length + 2) + "."},
      "Complete. 1 lines"},
-    {"NulByteInBatchMode", [] { return record() + nul_nul + "\n"; }, {"-f3", "-oout.txt"}, 0,
-     "00000003.ERRORS", 1, {"Illegal character (\\0) in Data File, Line 1"}, ""},
-    {"EveryHighByte", [] { return record() + every_high_byte() + "\n"; }, {"-n", "-q", "-y"}, 1,
-     "57026.err", 128,
+    {"NulByteInBatchMode",
+     [] { return record() + nul_nul + "\n"; },
+     {"-f3", "-oout.txt"},
+     0,
+     "00000003.ERRORS",
+     1,
+     {"Illegal character (\\0) in Data File, Line 1"},
+     ""},
+    {"EveryHighByte",
+     [] { return record() + every_high_byte() + "\n"; },
+     {"-n", "-q", "-y"},
+     1,
+     "57026.err",
+     128,
      {"Illegal character (\x80) in Data File, Line 1 at position " +
           std::to_string(record_length + 1) + ".",
       "Illegal character (\xff) in Data File, Line 1 at position " +
           std::to_string(record_length + 128) + "."},
      "Complete. 1 lines"},
-    {"OnlyLineFeeds", [] { return std::string(4, '\n'); }, {"-q"}, 0, "57026.err", 1,
-     {"Zero length line(ln= 00000001) in Data File."}, ""},
-    {"OnlyLineFeedsAllowed", [] { return std::string(4, '\n'); }, {"-n", "-q", "-y"}, 1,
-     "57026.err", 4,
-     {"Zero length line(ln= 00000004) in Data File."}, "Complete. 4 lines"},
+    {"OnlyLineFeeds",
+     [] { return std::string(4, '\n'); },
+     {"-q"},
+     0,
+     "57026.err",
+     1,
+     {"Zero length line(ln= 00000001) in Data File."},
+     ""},
+    {"OnlyLineFeedsAllowed",
+     [] { return std::string(4, '\n'); },
+     {"-n", "-q", "-y"},
+     1,
+     "57026.err",
+     4,
+     {"Zero length line(ln= 00000004) in Data File."},
+     "Complete. 4 lines"},
     // Carriage returns alone end no line: the first is an illegal character.
-    {"CarriageReturnLineEnds", [] { return record() + "\r" + record() + "\r" + record() + "\r"; },
-     {"-n", "-q"}, 0, "57026.err", 1,
+    {"CarriageReturnLineEnds",
+     [] { return record() + "\r" + record() + "\r" + record() + "\r"; },
+     {"-n", "-q"},
+     0,
+     "57026.err",
+     1,
      {"Illegal character (\r) in Data File, Line 1 at position " +
       std::to_string(record_length + 1) + "."},
      ""},
@@ -119,7 +161,10 @@ const DataCase data_cases[] = {
        for (int i = 0; i < 5; ++i) data += "\"57026\"x" + record().substr(5) + "\n";
        return data;
      },
-     {"-n", "-q", "-y"}, 1, "57026.err", 10,
+     {"-n", "-q", "-y"},
+     1,
+     "57026.err",
+     10,
      {"Illegal character (\") in Data File", "Only -1 fields in Line 00000005"},
      "Complete. 5 lines"},
 };
@@ -141,7 +186,8 @@ TEST_P(HostileData, EndsWithItsStatusAndReport) {
                 count_of(report, "Only "),
             c.structure_errors)
       << report;
-  for (const std::string &part : c.report_has) EXPECT_NE(report.find(part), std::string::npos) << part;
+  for (const std::string &part : c.report_has)
+    EXPECT_NE(report.find(part), std::string::npos) << part;
   EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r;
   EXPECT_EQ(dir.read("data.csv"), data);
 }
@@ -163,7 +209,9 @@ struct BrokenFileCase {
   std::string summary_has;  // in the batch summary 00000005.SUMMARY
 };
 
-void PrintTo(const BrokenFileCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BrokenFileCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 std::string shipped_short_texts() {
   WorkDir dir;
@@ -174,16 +222,25 @@ std::string shipped_short_texts() {
 const std::vector<std::string> batch{"-f5", "-oout.txt"};
 
 const BrokenFileCase broken_file_cases[] = {
-    {"EmptyShortTexts", "57026.bin", [] { return std::string(); }, {"-x", "-q"}, 255,
-     "57026.bin", ""},
-    {"EmptyShortTextsInBatchMode", "57026.bin", [] { return std::string(); }, batch, 4,
-     "57026.bin", ""},
-    {"TruncatedShortTexts", "57026.bin",
+    {"EmptyShortTexts",
+     "57026.bin",
+     [] { return std::string(); },
+     {"-x", "-q"},
+     255,
+     "57026.bin",
+     ""},
+    {"EmptyShortTextsInBatchMode", "57026.bin", [] { return std::string(); }, batch, 4, "57026.bin",
+     ""},
+    {"TruncatedShortTexts",
+     "57026.bin",
      [] {
        std::string bin = shipped_short_texts();
        return bin.substr(0, bin.size() / 2);
      },
-     {"-x", "-q"}, 255, "57026.bin", ""},
+     {"-x", "-q"},
+     255,
+     "57026.bin",
+     ""},
     {"ShortTextsCountingMoreThanTheFile", "57026.bin",
      [] { return std::string("\xff\xff\xff\xff", 4) + std::string(64, 'A'); }, batch, 4,
      "57026.bin", ""},
@@ -192,16 +249,30 @@ const BrokenFileCase broken_file_cases[] = {
     {"LongTextsWithoutCommas", "57026rl.csv",
      [] { return std::string("Rule\n31016\n30941 text\n30942\n30942,1,RECID\n"); }, batch, 0, "",
      "Long Error Message"},
-    {"ValidEntriesWithQuoteErrorsAndMissingColumns", "57026va.csv",
+    {"ValidEntriesWithQuoteErrorsAndMissingColumns",
+     "57026va.csv",
      [] {
        return std::string(
            "\"RECID\"x,57026,a\nRECID\n\"RECID,57026\nRECID,57026\nRECID,\"57026\"\"\",x\n,,\n");
      },
-     {"-q"}, 0, "", ""},
-    {"SubjectCodesWithQuoteErrors", "klemcode.csv",
-     [] { return std::string("\"K\"1,K100,x\n\"\n,\"K2\"x,y\nK\n"); }, {"-q"}, 0, "", ""},
-    {"PostcodesWithoutColumns", "postcode.csv", [] { return std::string("P\n\n,\n\"\"\n"); },
-     {"-q"}, 0, "", ""},
+     {"-q"},
+     0,
+     "",
+     ""},
+    {"SubjectCodesWithQuoteErrors",
+     "klemcode.csv",
+     [] { return std::string("\"K\"1,K100,x\n\"\n,\"K2\"x,y\nK\n"); },
+     {"-q"},
+     0,
+     "",
+     ""},
+    {"PostcodesWithoutColumns",
+     "postcode.csv",
+     [] { return std::string("P\n\n,\n\"\"\n"); },
+     {"-q"},
+     0,
+     "",
+     ""},
 };
 
 class BrokenFile : public testing::TestWithParam<BrokenFileCase> {};
@@ -243,7 +314,9 @@ struct ArgumentCase {
   std::string err_has;
 };
 
-void PrintTo(const ArgumentCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ArgumentCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 const std::string name_254(254, 'd');
 const std::string dir_255 = std::string(254, 'p') + "/";
@@ -251,13 +324,19 @@ const std::string dir_255 = std::string(254, 'p') + "/";
 const ArgumentCase argument_cases[] = {
     {"DataFileName255", {std::string(255, 'd')}, 255, "Data file name is too long"},
     {"DataFileName254", {name_254}, 255, "Can't open: " + name_254 + "\n"},
-    {"ReferenceDirectory256", {"data.csv", "-p" + std::string(256, 'p')}, 255,
+    {"ReferenceDirectory256",
+     {"data.csv", "-p" + std::string(256, 'p')},
+     255,
      "Reference directory is too long"},
     {"ReferenceDirectory255", {"data.csv", "-n", "-q", "-p" + dir_255}, 1, ""},
-    {"BatchOutputPath256", {"data.csv", "-oout" + std::string(253, 'o')}, 255,
+    {"BatchOutputPath256",
+     {"data.csv", "-oout" + std::string(253, 'o')},
+     255,
      "Batch output path is too long"},
     // Batch mode is silent: only the internal-error line.
-    {"BatchOutputPath256InBatchMode", {"data.csv", "-f1", "-o" + std::string(256, 'o')}, 3,
+    {"BatchOutputPath256InBatchMode",
+     {"data.csv", "-f1", "-o" + std::string(256, 'o')},
+     3,
      "00000000 #############    ### ######## 3      ####   #\n"},
 };
 
@@ -290,7 +369,9 @@ struct OwnFileCase {
   int status;
 };
 
-void PrintTo(const OwnFileCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const OwnFileCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 const OwnFileCase own_file_cases[] = {
     {"ErrorReport", "57026.err", {}, 255},
@@ -406,7 +487,9 @@ struct ProtectedCase {
   bool kept;  // the control file is the user's; the information file is rebuilt
 };
 
-void PrintTo(const ProtectedCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ProtectedCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class ProtectedFile : public testing::TestWithParam<ProtectedCase> {};
 
