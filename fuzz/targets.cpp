@@ -188,16 +188,27 @@ bool root_untouched(void) {
 // Children
 // ---------------------------------------------------------------------------
 
-const char *const sanitizer_markers[] = {
-    "ERROR: AddressSanitizer", "runtime error:",
-    "ERROR: LeakSanitizer",    "SUMMARY: UndefinedBehaviorSanitizer",
-    "ERROR: libFuzzer",
-};
+// Where text holds word, or npos. A plain loop: this file is built without
+// the fuzzer's comparison hooks, so that the fuzzer never learns the words
+// looked for here and writes them into a data file that a run echoes.
+size_t find_word(const std::string &text, const std::string &word) {
+  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < word.size() && text[i + k] == word[k]) ++k;
+    if (k == word.size()) return i;
+  }
+  return std::string::npos;
+}
 
 // A sanitizer report on the child's standard error, from its first line.
-bool sanitizer_report(const std::string &err, std::string *report) {
+// AddressSanitizer's reports begin with the child's process id, which no
+// data file can foresee. A build that lets UndefinedBehaviorSanitizer end
+// the child with a plain exit status (rather than abort) is caught by its
+// report line.
+bool sanitizer_report(const std::string &err, pid_t pid, std::string *report) {
+  const std::string markers[] = {"==" + std::to_string(pid) + "==ERROR: ", ": runtime error: "};
   size_t first = std::string::npos;
-  for (const char *marker : sanitizer_markers) first = std::min(first, err.find(marker));
+  for (const std::string &marker : markers) first = std::min(first, find_word(err, marker));
   if (first == std::string::npos) return false;
   size_t line_start = err.rfind('\n', first);
   *report = err.substr(line_start == std::string::npos ? 0 : line_start + 1, 4000);
@@ -230,7 +241,7 @@ bool run_in_child(void (*body)(void), std::initializer_list<int> allowed) {
   take_child_coverage();
   const std::string err = read_file(dirs.child_stderr);
   std::string report;
-  if (sanitizer_report(err, &report)) return fail("the child reported:\n%s", report.c_str());
+  if (sanitizer_report(err, pid, &report)) return fail("the child reported:\n%s", report.c_str());
   if (WIFSIGNALED(status))
     return fail("the child was ended by signal %d; its stderr:\n%.2000s", WTERMSIG(status),
                 err.c_str());
