@@ -8,19 +8,22 @@ const RecordDefinition *record_definition;
 
 enum { VALUE_BUFFER_SIZE = 1024 };
 
-// Copies at most limit characters from the line at position start, ending
-// early at a NUL; always terminates. limit must be below VALUE_BUFFER_SIZE.
-static const char *copy_from_line(char *buffer, uint32_t start, uint32_t limit) {
-  uint32_t n = 0;
-  if (start < LINE_BUFFER_SIZE) {
-    const char *from = run_state.line + start;
-    uint32_t room = LINE_BUFFER_SIZE - start;
-    if (limit > room) limit = room;
-    while (n < limit && from[n] != '\0') {
-      buffer[n] = from[n];
-      ++n;
-    }
+// The value of at most limit characters at line position start, ending
+// early at a NUL. When the line itself ends the value there, the value is
+// read in place; otherwise it is copied into buffer and terminated. Either
+// way the caller gets the same text, valid until the line or the buffer
+// changes. limit must be below VALUE_BUFFER_SIZE.
+static const char *value_at(char *buffer, uint32_t start, uint32_t limit) {
+  if (start >= LINE_BUFFER_SIZE) {
+    buffer[0] = '\0';
+    return buffer;
   }
+  const char *from = run_state.line + start;
+  const uint32_t room = LINE_BUFFER_SIZE - start;
+  if (limit > room) limit = room;
+  const size_t n = strnlen(from, limit);
+  if (n < limit) return from;  // from[n] is the NUL that ends the value
+  memcpy(buffer, from, n);
   buffer[n] = '\0';
   return buffer;
 }
@@ -38,9 +41,9 @@ uint32_t find_field(const char *name) {
 const char *field_value(uint32_t index) {
   static char buffer[VALUE_BUFFER_SIZE];
   const FLD *field = &record_definition->fields[index];
-  uint32_t limit = run_options.input_type == INPUT_FIXED ? bounded_length(field->length)
-                                                         : VALUE_BUFFER_SIZE - 1;
-  return copy_from_line(buffer, field->start, limit);
+  uint32_t limit =
+      run_options.input_type == INPUT_FIXED ? bounded_length(field->length) : VALUE_BUFFER_SIZE - 1;
+  return value_at(buffer, field->start, limit);
 }
 
 // field_text and field_number share this buffer.
@@ -48,16 +51,38 @@ static char text_buffer[VALUE_BUFFER_SIZE];
 
 const char *field_text(uint32_t index) {
   const FLD *field = &record_definition->fields[index];
-  return copy_from_line(text_buffer, field->start, bounded_length(field->length));
+  return value_at(text_buffer, field->start, bounded_length(field->length));
 }
 
-int32_t field_number(uint32_t index) { return (int32_t)atol(field_text(index)); }
+static bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// atol's reading of the text. Plain digits after an optional sign, the
+// usual case, are read here; leading blanks and numbers too long for 18
+// digits go to atol itself, which then also decides what an overflow gives.
+int32_t field_number(uint32_t index) {
+  const char *text = field_text(index);
+  const char *p = text;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  int64_t number = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == 18) return (int32_t)atol(text);
+    number = number * 10 + (*p - '0');
+  }
+  if (p == text && is_space(*p)) return (int32_t)atol(text);
+  return (int32_t)(negative ? -number : number);
+}
 
 const char *field_substring(uint32_t index, uint32_t offset, uint32_t count) {
   static char buffer[VALUE_BUFFER_SIZE];
   uint64_t start = (uint64_t)record_definition->fields[index].start + offset;
   if (start >= LINE_BUFFER_SIZE) start = LINE_BUFFER_SIZE;  // past the line: empty
-  return copy_from_line(buffer, (uint32_t)start, bounded_length(count));
+  return value_at(buffer, (uint32_t)start, bounded_length(count));
 }
 
-int32_t default_applies(int32_t flag) { return flag == 0 ? 1 : 0; }
+int32_t default_applies(int32_t flag) {
+  return flag == 0 ? 1 : 0;
+}
