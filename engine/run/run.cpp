@@ -61,9 +61,31 @@ static bool is_white_space(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The usual line holds only legal characters (0x20 to 0x7F), of which the
+// space is the only white space: its checksum is the XOR of all its bytes
+// but the spaces. Returns false, with the checksum untouched, when an
+// illegal character needs the byte-by-byte check. The loop keeps the
+// smallest and largest byte and has no early exit, so that the compiler
+// can vectorise it.
+static bool fold_legal_line(void) {
+  const unsigned char *line = (const unsigned char *)run_state.line;
+  const uint32_t n = run_state.line_length;
+  unsigned char lowest = 0xFF, highest = 0, folded = 0;
+  for (uint32_t p = 0; p < n; ++p) {
+    const unsigned char c = line[p];
+    lowest = c < lowest ? c : lowest;
+    highest = c > highest ? c : highest;
+    folded ^= c == ' ' ? 0 : c;
+  }
+  if (n > 0 && (lowest < 0x20 || highest > 0x7F)) return false;
+  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
+  return true;
+}
+
 // Every byte counts, NUL bytes included: a NUL is reported like any other
 // byte below 0x20 (shown as \0, since a NUL cannot stand inside the message).
 static void check_characters(void) {
+  if (fold_legal_line()) return;
   for (uint32_t p = 0; p < run_state.line_length; ++p) {
     unsigned char c = (unsigned char)run_state.line[p];
     if (c < 0x20 || c > 0x7F) {
@@ -143,6 +165,10 @@ static void show_progress(uint32_t errors_at_start) {
 
 static void validate_line(void) {
   const RecordDefinition *def = record_definition;
+  if (run_options.no_validation && !run_options.batch_mode) {
+    run_state.current_field = def->field_count;  // where the loop would leave it
+    return;
+  }
   for (run_state.current_field = 0; run_state.current_field < def->field_count;
        ++run_state.current_field) {
     if (run_options.batch_mode) {
