@@ -42,8 +42,9 @@ trap 'rm -rf "$scratch"' EXIT
 export TMPDIR="$scratch"
 # Leaks are looked for in the fuzzing process itself; the children that run
 # the programs end through _exit, and the reference data they load is
-# released by the process exit by design.
-export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
+# released by the process exit by design. A small quarantine keeps the
+# fuzzing process small, and so the fork of each child cheap.
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:quarantine_size_mb=32"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 failed=()
