@@ -140,8 +140,30 @@ static constexpr InstitutionTable institution_codes = build_institution_codes();
 static_assert(institution_codes.rows[INSTITUTION_ROWS - 1][0] == '3', "3001 is the last row");
 static_assert(institution_codes.rows[INSTITUTION_ROWS][0] == '\0', "an empty row ends the table");
 
+// Every row is four digits, so a text equals a row only when it is four
+// digits too; which four-digit numbers are rows is read off the table once.
+struct KnownCodes {
+  bool known[10000];
+};
+
+static constexpr KnownCodes build_known_codes() {
+  KnownCodes codes{};
+  for (uint32_t i = 0; institution_codes.rows[i][0] != '\0'; ++i) {
+    uint32_t number = 0;
+    for (int k = 0; k < 4; ++k)
+      number = number * 10 + (uint32_t)(institution_codes.rows[i][k] - '0');
+    codes.known[number] = true;
+  }
+  return codes;
+}
+
+static constexpr KnownCodes known_codes = build_known_codes();
+
 bool institution_code_known(const char *text) {
-  for (uint32_t i = 0; institution_codes.rows[i][0] != '\0'; ++i)
-    if (strcmp(institution_codes.rows[i], text) == 0) return true;
-  return false;
+  uint32_t number = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (!ascii_digit(text[k])) return false;
+    number = number * 10 + (uint32_t)(text[k] - '0');
+  }
+  return text[4] == '\0' && known_codes.known[number];
 }

@@ -37,7 +37,16 @@ static int32_t read_number(const char *text, size_t count) {
   return number;
 }
 
+// The forms are 8 to 10 characters long, and eight digits can match only
+// the last: the usual value is settled without trying the patterns.
 static bool matches_a_date_pattern(const char *value) {
+  const size_t length = strnlen(value, 11);
+  if (length < 8 || length > 10) return false;
+  if (length == 8) {
+    size_t digits = 0;
+    while (digits < 8 && ascii_digit(value[digits])) ++digits;
+    if (digits == 8) return true;
+  }
   for (const char *pattern : date_patterns)
     if (matches_pattern(pattern, value)) return true;
   return false;
@@ -61,17 +70,54 @@ static DateParts split_date(const char *value) {
   return parts;
 }
 
-bool parse_date(uint32_t index, DateParts *place) {
-  const char *value = field_value(index);
-  if (!matches_a_date_pattern(value)) return false;
-  if (place) *place = DateParts{};
+// What parse_date finds in one value text. The rules of a record test the
+// same date fields several times (its form, then comparisons through
+// format_date), so the last few texts are kept with their results; the
+// result depends on the text alone.
+struct DateMemo {
+  char value[11];  // a date form is 8 to 10 characters
+  bool matched;    // one of the date patterns matches
+  bool valid;
+  DateParts parts;
+};
+enum { DATE_MEMO_SIZE = 4 };
+static DateMemo date_memo[DATE_MEMO_SIZE];
+static uint32_t date_memo_next;
+
+static void parse_date_text(const char *value, DateMemo *m) {
+  m->matched = matches_a_date_pattern(value);
+  m->valid = false;
+  m->parts = DateParts{};
+  if (!m->matched) return;
   const DateParts d = split_date(value);
   const bool all_nines = is_all_nines(d.day, d.month, d.year);
-  if (d.year < 1900 || d.year > 9999) return false;
-  if ((d.month < 1 || d.month > 12) && !all_nines) return false;
-  if (!all_nines && (d.day < 1 || d.day > month_length(d.month, d.year))) return false;
-  if (place) *place = d;
-  return true;
+  if (d.year < 1900 || d.year > 9999) return;
+  if ((d.month < 1 || d.month > 12) && !all_nines) return;
+  if (!all_nines && (d.day < 1 || d.day > month_length(d.month, d.year))) return;
+  m->valid = true;
+  m->parts = d;
+}
+
+// The result for the value; null when it cannot be a date (its length).
+static const DateMemo *date_of(const char *value) {
+  const size_t length = strnlen(value, sizeof date_memo[0].value);
+  if (length < 8 || length > 10) return nullptr;
+  for (const DateMemo &m : date_memo)
+    if (memcmp(m.value, value, length + 1) == 0) return &m;
+  DateMemo *m = &date_memo[date_memo_next];
+  date_memo_next = (date_memo_next + 1) % DATE_MEMO_SIZE;
+  memcpy(m->value, value, length + 1);
+  parse_date_text(value, m);
+  return m;
+}
+
+// A value that matches a pattern zeroes the place even when it names no
+// valid day; one that matches none leaves the place untouched.
+bool parse_date(uint32_t index, DateParts *place) {
+  const DateMemo *m = date_of(field_value(index));
+  if (!m || !m->matched) return false;
+  if (place) *place = m->parts;
+  return m->valid;
 }
 
 // Leap years from year 1 to year n inclusive (n >= 0).
@@ -87,8 +133,13 @@ int32_t day_number(int32_t day, int32_t month, int32_t year) {
   int64_t total = 0;
   if (year > 1900)
     total = 365 * (int64_t)(year - 1900) + leap_years_through(year - 1) - leap_years_through(1899);
+  // The months before this one, February with its leap day.
+  static const int32_t days_before_month[13] = {0,   31,  59,  90,  120, 151, 181,
+                                                212, 243, 273, 304, 334, 365};
   const int32_t months_before = month > 12 ? 12 : month - 1;
-  for (int32_t m = 1; m <= months_before; ++m) total += month_length(m, year);
+  if (months_before >= 1)
+    total += days_before_month[months_before] +
+             (months_before >= 2 && is_leap_year((uint32_t)year) ? 1 : 0);
   return (int32_t)(total + day - 1);
 }
 
@@ -109,12 +160,26 @@ int32_t date_difference(const char *first, const char *second) {
   return day_number(a.day, a.month, a.year) - day_number(b.day, b.month, b.year);
 }
 
+// Writes number as count decimal digits, zero-padded: "%02i" and "%04i"
+// for the parts of a date that parse_date accepted (day and month at most
+// 99, the year 1900 to 9999), which always fit.
+static char *put_digits(char *at, int32_t number, int count) {
+  for (int k = count - 1; k >= 0; --k, number /= 10) at[k] = (char)('0' + number % 10);
+  return at + count;
+}
+
 const char *format_date(uint32_t index) {
   static char text[32];
   text[0] = '\0';
   DateParts parts;
-  if (parse_date(index, &parts))
-    snprintf(text, sizeof text, "%02i/%02i/%04i", (int)parts.day, (int)parts.month,
-             (int)parts.year);
+  if (parse_date(index, &parts)) {
+    // "%02i/%02i/%04i" with day, month and year.
+    char *at = put_digits(text, parts.day, 2);
+    *at++ = '/';
+    at = put_digits(at, parts.month, 2);
+    *at++ = '/';
+    at = put_digits(at, parts.year, 4);
+    *at = '\0';
+  }
   return text;
 }

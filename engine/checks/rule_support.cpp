@@ -12,12 +12,22 @@ bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   return true;
 }
 
-bool field_is(uint32_t index, const char *text) { return strcmp(field_value(index), text) == 0; }
+// Exact equality of two short texts, compared here rather than in a call
+// of strcmp: the values and literals that rules compare are a few
+// characters long.
+static bool same_text(const char *a, const char *b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+bool field_is(uint32_t index, const char *text) {
+  return same_text(field_value(index), text);
+}
 
 bool field_is_one_of(uint32_t index, const char *const *texts) {
   const char *value = field_value(index);
   for (; *texts; ++texts)
-    if (strcmp(value, *texts) == 0) return true;
+    if (same_text(value, *texts)) return true;
   return false;
 }
 
@@ -25,35 +35,53 @@ bool field_in_own_list(uint32_t index) {
   return list_contains(&record_definition->fields[index].valid_entries, field_value(index));
 }
 
-char field_char(uint32_t index, uint32_t k) {
-  if (k == 0) return '\0';
+// A field's value with its length, for the helpers that read several of
+// its characters: character k (1-based) is '\0' beyond the value's end.
+struct FieldChars {
+  const char *value;
+  size_t length;
+  char at(uint32_t k) const { return k == 0 || length < k ? '\0' : value[k - 1]; }
+};
+
+static FieldChars field_chars(uint32_t index) {
   // The value ends where field_value ends it (fixed-length fields lose
   // their trailing blanks, separated fields end at the splitter's NUL).
   const char *value = field_value(index);
-  if (strlen(value) < k) return '\0';
-  return value[k - 1];
+  return FieldChars{value, strlen(value)};
 }
 
-uint32_t field_unsigned(uint32_t index) { return (uint32_t)field_number(index); }
+char field_char(uint32_t index, uint32_t k) {
+  if (k == 0) return '\0';
+  return field_chars(index).at(k);
+}
 
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+uint32_t field_unsigned(uint32_t index) {
+  return (uint32_t)field_number(index);
+}
+
+static bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool staff_id_start_ok(uint32_t index) {
-  char first = field_char(index, 1), second = field_char(index, 2);
+  const FieldChars id = field_chars(index);
+  char first = id.at(1), second = id.at(2);
   return (is_digit(first) && is_digit(second)) || (first == 'X' && second == 'X');
 }
 
 bool staff_id_institution_ok(uint32_t index) {
+  const FieldChars id = field_chars(index);
   char code[5];
-  for (uint32_t k = 0; k < 4; ++k) code[k] = field_char(index, 3 + k);
+  for (uint32_t k = 0; k < 4; ++k) code[k] = id.at(3 + k);
   code[4] = '\0';
   if (institution_code_known(code)) return true;
   return code[0] == '0' && code[1] == '0' && is_digit(code[2]) && is_digit(code[3]);
 }
 
 bool staff_id_serial_ok(uint32_t index) {
+  const FieldChars id = field_chars(index);
   for (uint32_t k = 7; k <= 12; ++k)
-    if (!is_digit(field_char(index, k))) return false;
+    if (!is_digit(id.at(k))) return false;
   return true;
 }
 
@@ -62,7 +90,7 @@ bool field_is_ymd_date(uint32_t index) {
 }
 
 bool field_date_is(uint32_t index, const char *date_text) {
-  return strcmp(format_date(index), date_text) == 0;
+  return same_text(format_date(index), date_text);
 }
 
 int32_t field_date_compare(uint32_t index, const char *date_text) {
