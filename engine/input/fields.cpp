@@ -21,7 +21,9 @@ static const char *value_at(char *buffer, uint32_t start, uint32_t limit) {
   const char *from = run_state.line + start;
   const uint32_t room = LINE_BUFFER_SIZE - start;
   if (limit > room) limit = room;
-  const size_t n = strnlen(from, limit);
+  // Values are a few characters long: a plain scan beats a call of strnlen.
+  uint32_t n = 0;
+  while (n < limit && from[n] != '\0') ++n;
   if (n < limit) return from;  // from[n] is the NUL that ends the value
   memcpy(buffer, from, n);
   buffer[n] = '\0';
