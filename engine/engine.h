@@ -226,6 +226,11 @@ const char *field_text(uint32_t index);
 int32_t field_number(uint32_t index);
 const char *field_substring(uint32_t index, uint32_t offset, uint32_t count);
 int32_t default_applies(int32_t flag);
+// The run driver holds the current line while it validates its fields: the
+// line and the field starts do not change in between, so field_value may
+// keep each field's value until the release.
+void field_values_hold(void);
+void field_values_release(void);
 
 // Splits run_state.line in place; records starts for indices below
 // entry_count; counts up to the record's field_count. Returns the fields

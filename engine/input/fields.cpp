@@ -40,12 +40,47 @@ uint32_t find_field(const char *name) {
   return 0;
 }
 
-const char *field_value(uint32_t index) {
-  static char buffer[VALUE_BUFFER_SIZE];
+// While the run driver holds the line (field_values_hold), each field's
+// value is taken once and kept: the rules read the same few fields many
+// times per line. A kept value lies in the line or in its field's own
+// buffer, so it stays valid until the line is released.
+enum { HELD_FIELDS = 64 };
+struct HeldValues {
+  bool holding;
+  uint32_t line;                   // counts the holds; 0 before the first
+  uint32_t taken[HELD_FIELDS];     // the hold in which a field's value was taken
+  const char *value[HELD_FIELDS];  // in the line, or in copy[i]
+  char copy[HELD_FIELDS][VALUE_BUFFER_SIZE];
+};
+static HeldValues held;
+
+void field_values_hold(void) {
+  held.holding = true;
+  if (++held.line == 0) {  // after 2^32 lines: forget every kept value
+    memset(held.taken, 0, sizeof held.taken);
+    held.line = 1;
+  }
+}
+
+void field_values_release(void) {
+  held.holding = false;
+}
+
+static const char *value_of(char *buffer, uint32_t index) {
   const FLD *field = &record_definition->fields[index];
   uint32_t limit =
       run_options.input_type == INPUT_FIXED ? bounded_length(field->length) : VALUE_BUFFER_SIZE - 1;
   return value_at(buffer, field->start, limit);
+}
+
+const char *field_value(uint32_t index) {
+  static char buffer[VALUE_BUFFER_SIZE];
+  if (!held.holding || index >= HELD_FIELDS) return value_of(buffer, index);
+  if (held.taken[index] != held.line) {
+    held.value[index] = value_of(held.copy[index], index);
+    held.taken[index] = held.line;
+  }
+  return held.value[index];
 }
 
 // field_text and field_number share this buffer.

@@ -169,6 +169,7 @@ static void validate_line(void) {
     run_state.current_field = def->field_count;  // where the loop would leave it
     return;
   }
+  field_values_hold();
   for (run_state.current_field = 0; run_state.current_field < def->field_count;
        ++run_state.current_field) {
     if (run_options.batch_mode) {
@@ -178,6 +179,7 @@ static void validate_line(void) {
       validate_field();
     }
   }
+  field_values_release();
 }
 
 static void read_error(void) {

@@ -1,0 +1,47 @@
+// Field values kept while the run driver holds a line: each hold sees its
+// own line, and values of several fields stay valid side by side.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contract_rules.h"
+#include "engine_fixture.h"
+
+namespace {
+
+const char FIRST_FIXED[] =
+    "57026015454811548670459C0000001            23X000.0XXX201100.001F18XXXXXXXXXXXXXXXX2000"
+    "0525200210168 17100.0XXXXXXXXXXXXXXXXXX";
+const char SECOND_FIXED[] =
+    "570260154A1811545448195C0000003            24X097.1XXX108062.308XXXXXXXXXX21010XXXX1994"
+    "0520999912312B24100.0XXXXXXXXXXXXXXXXXX";
+
+TEST(HeldValues, EachHoldReadsItsOwnLine) {
+  const struct {
+    const char *first, *second;
+    uint32_t input_type;
+  } cases[] = {
+      {"57026,0154,5,4811548670459,C1", "57026,0154,A,1811545448195,C22", INPUT_COMMA},
+      {FIRST_FIXED, SECOND_FIXED, INPUT_FIXED},
+  };
+  for (const auto &c : cases) {
+    engine_reset(&contract_definition);
+    engine_load_line(c.first, c.input_type);
+    field_values_hold();
+    const char *id = field_value(contract::STAFFID);
+    const char *campus = field_value(contract::CAMPID);
+    EXPECT_STREQ(id, "4811548670459");  // still this field's text after another read
+    EXPECT_STREQ(campus, "5");
+    EXPECT_STREQ(field_value(contract::STAFFID), "4811548670459");
+    field_values_release();
+    engine_load_line(c.second, c.input_type);
+    // Released: values are read afresh, held or not.
+    EXPECT_STREQ(field_value(contract::CAMPID), "A");
+    field_values_hold();
+    EXPECT_STREQ(field_value(contract::STAFFID), "1811545448195");
+    EXPECT_STREQ(field_value(contract::CAMPID), "A");
+    field_values_release();
+  }
+}
+
+}  // namespace
