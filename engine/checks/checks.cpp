@@ -6,6 +6,14 @@
 #include "engine.h"
 #include "refdata/refdata.h"
 
+// The length of a field value, counted here: values are a few characters
+// long, too short for a call of strlen to pay.
+static size_t text_length(const char *text) {
+  size_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
 static bool all_digits(const char *text) {
   for (; *text; ++text)
     if (!ascii_digit(*text)) return false;
@@ -14,7 +22,7 @@ static bool all_digits(const char *text) {
 
 bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
   const char *value = field_value(index);
-  size_t length = strlen(value);
+  size_t length = text_length(value);
   if (length == 0 || length != record_definition->fields[index].length) return false;
   if (!all_digits(value)) return false;
   // The declared lengths in use keep the number within 32 bits; a longer
@@ -35,7 +43,7 @@ bool list_contains(const ValidEntryList *list, const char *text) {
 
 bool printable_up_to(uint32_t maximum) {
   const char *value = field_value(run_state.current_field);
-  size_t length = strlen(value);
+  size_t length = text_length(value);
   if (length == 0 || length > maximum) return false;
   for (; *value; ++value)
     if (!ascii_printable(*value)) return false;
@@ -44,9 +52,9 @@ bool printable_up_to(uint32_t maximum) {
 
 bool decimal_percentage(uint32_t minimum_tenths) {
   const char *v = field_value(run_state.current_field);
-  if (strlen(v) != 5) return false;
+  // Five characters: the tests stop at the NUL of a shorter value.
   if (!ascii_digit(v[0]) || !ascii_digit(v[1]) || !ascii_digit(v[2]) || v[3] != '.' ||
-      !ascii_digit(v[4]))
+      !ascii_digit(v[4]) || v[5] != '\0')
     return false;
   uint32_t tenths = 10 * (100 * (v[0] - '0') + 10 * (v[1] - '0') + (v[2] - '0')) + (v[4] - '0');
   return tenths >= minimum_tenths && tenths <= 1000;
@@ -102,10 +110,10 @@ static bool element_matches(const char **pattern, char c) {
 }
 
 bool matches_pattern(const char *pattern, const char *value) {
-  size_t escapes = 0;
-  for (const char *p = pattern; *p; ++p)
+  size_t escapes = 0, pattern_length = 0;
+  for (const char *p = pattern; *p; ++p, ++pattern_length)
     if (*p == '?') ++escapes;
-  if (strlen(pattern) != strlen(value) + escapes) return false;
+  if (pattern_length != text_length(value) + escapes) return false;
   for (; *value; ++value)
     if (!element_matches(&pattern, *value)) return false;
   return true;

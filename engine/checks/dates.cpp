@@ -70,6 +70,14 @@ static DateParts split_date(const char *value) {
   return parts;
 }
 
+// Writes number as count decimal digits, zero-padded: "%02i" and "%04i"
+// for the parts of a date that parse_date accepted (day and month at most
+// 99, the year 1900 to 9999), which always fit.
+static char *put_digits(char *at, int32_t number, int count) {
+  for (int k = count - 1; k >= 0; --k, number /= 10) at[k] = (char)('0' + number % 10);
+  return at + count;
+}
+
 // What parse_date finds in one value text. The rules of a record test the
 // same date fields several times (its form, then comparisons through
 // format_date), so the last few texts are kept with their results; the
@@ -79,6 +87,7 @@ struct DateMemo {
   bool matched;    // one of the date patterns matches
   bool valid;
   DateParts parts;
+  char text[11];  // the date text of a valid date, as format_date writes it
 };
 enum { DATE_MEMO_SIZE = 4 };
 static DateMemo date_memo[DATE_MEMO_SIZE];
@@ -96,14 +105,25 @@ static void parse_date_text(const char *value, DateMemo *m) {
   if (!all_nines && (d.day < 1 || d.day > month_length(d.month, d.year))) return;
   m->valid = true;
   m->parts = d;
+  // "%02i/%02i/%04i" with day, month and year.
+  char *at = put_digits(m->text, d.day, 2);
+  *at++ = '/';
+  at = put_digits(at, d.month, 2);
+  *at++ = '/';
+  at = put_digits(at, d.year, 4);
+  *at = '\0';
 }
 
 // The result for the value; null when it cannot be a date (its length).
 static const DateMemo *date_of(const char *value) {
-  const size_t length = strnlen(value, sizeof date_memo[0].value);
+  size_t length = 0;
+  while (length < sizeof date_memo[0].value && value[length] != '\0') ++length;
   if (length < 8 || length > 10) return nullptr;
-  for (const DateMemo &m : date_memo)
-    if (memcmp(m.value, value, length + 1) == 0) return &m;
+  for (const DateMemo &m : date_memo) {
+    size_t k = 0;
+    while (k <= length && m.value[k] == value[k]) ++k;
+    if (k > length) return &m;  // the same characters and the same end
+  }
   DateMemo *m = &date_memo[date_memo_next];
   date_memo_next = (date_memo_next + 1) % DATE_MEMO_SIZE;
   memcpy(m->value, value, length + 1);
@@ -147,7 +167,8 @@ int32_t day_number(int32_t day, int32_t month, int32_t year) {
 // characters 1-2, month at 4-5, year from 7 on. A part beyond the end of
 // the text is 0, so the empty text is day -1.
 static DateParts read_date_text(const char *text) {
-  const size_t length = strlen(text);
+  size_t length = 0;
+  while (text[length] != '\0') ++length;
   DateParts parts{};
   parts.day = read_number(text, length < 2 ? length : 2);
   if (length > 3) parts.month = read_number(text + 3, length < 5 ? length - 3 : 2);
@@ -160,26 +181,10 @@ int32_t date_difference(const char *first, const char *second) {
   return day_number(a.day, a.month, a.year) - day_number(b.day, b.month, b.year);
 }
 
-// Writes number as count decimal digits, zero-padded: "%02i" and "%04i"
-// for the parts of a date that parse_date accepted (day and month at most
-// 99, the year 1900 to 9999), which always fit.
-static char *put_digits(char *at, int32_t number, int count) {
-  for (int k = count - 1; k >= 0; --k, number /= 10) at[k] = (char)('0' + number % 10);
-  return at + count;
-}
-
 const char *format_date(uint32_t index) {
   static char text[32];
   text[0] = '\0';
-  DateParts parts;
-  if (parse_date(index, &parts)) {
-    // "%02i/%02i/%04i" with day, month and year.
-    char *at = put_digits(text, parts.day, 2);
-    *at++ = '/';
-    at = put_digits(at, parts.month, 2);
-    *at++ = '/';
-    at = put_digits(at, parts.year, 4);
-    *at = '\0';
-  }
+  const DateMemo *m = date_of(field_value(index));
+  if (m && m->valid) memcpy(text, m->text, sizeof m->text);
   return text;
 }
