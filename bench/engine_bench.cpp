@@ -177,7 +177,7 @@ void BM_IdentifierCheckDigit(benchmark::State &state) {
 BENCHMARK(BM_IdentifierCheckDigit);
 
 // A whole record as the main loop handles it: the line put in, split, and
-// every field validated in record order.
+// every field validated in record order while the line is held.
 void BM_Record(benchmark::State &state, const RecordDefinition *def, uint32_t input_type,
                const char *line) {
   engine_for(def, input_type);
@@ -185,9 +185,11 @@ void BM_Record(benchmark::State &state, const RecordDefinition *def, uint32_t in
   for (auto _ : state) {
     put_line(line, n);
     split(input_type);
+    field_values_hold();
     for (run_state.current_field = 0; run_state.current_field < def->field_count;
          ++run_state.current_field)
       validate_field();
+    field_values_release();
     ++run_state.line_number;
   }
   if (run_state.error_count != 0) state.SkipWithError("the benchmark record is not valid");
