@@ -466,11 +466,14 @@ bool fuzz_line(const uint8_t *data, size_t size) {
   load_line(data + 2, size - 2);
   snprintf(run_state.institution_id, sizeof run_state.institution_id, "%.*s",
            (int)def->fields[FIELD_INSTID].length, field_text(FIELD_INSTID));
+  // The fields are validated as the run driver does it: with the line held.
+  field_values_hold();
   for (run_state.current_field = 0; run_state.current_field < def->field_count;
        ++run_state.current_field) {
     run_state.field_result = validate_field();
     if (run_options.batch_mode) write_field_values();
   }
+  field_values_release();
   return true;
 }
 
