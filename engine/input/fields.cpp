@@ -9,25 +9,29 @@ const RecordDefinition *record_definition;
 enum { VALUE_BUFFER_SIZE = 1024 };
 
 // The value of at most limit characters at line position start, ending
-// early at a NUL. When the line itself ends the value there, the value is
-// read in place; otherwise it is copied into buffer and terminated. Either
-// way the caller gets the same text, valid until the line or the buffer
-// changes. limit must be below VALUE_BUFFER_SIZE.
+// early at a NUL, copied into buffer and terminated. The copy takes all
+// the characters up to the limit: a NUL among them ends the text just the
+// same. limit must be below VALUE_BUFFER_SIZE.
 static const char *value_at(char *buffer, uint32_t start, uint32_t limit) {
   if (start >= LINE_BUFFER_SIZE) {
     buffer[0] = '\0';
     return buffer;
   }
-  const char *from = run_state.line + start;
   const uint32_t room = LINE_BUFFER_SIZE - start;
   if (limit > room) limit = room;
-  // Values are a few characters long: a plain scan beats a call of strnlen.
-  uint32_t n = 0;
-  while (n < limit && from[n] != '\0') ++n;
-  if (n < limit) return from;  // from[n] is the NUL that ends the value
-  memcpy(buffer, from, n);
-  buffer[n] = '\0';
+  memcpy(buffer, run_state.line + start, limit);
+  buffer[limit] = '\0';
   return buffer;
+}
+
+// A separated field's value ends at the first NUL after its start. When
+// the line's own end lies within the limit, that NUL comes no later than
+// the end: the value is read in place, without looking for it.
+static const char *separated_value_at(char *buffer, uint32_t start, uint32_t limit) {
+  const uint32_t end = run_state.line_length;
+  if (start <= end && end < LINE_BUFFER_SIZE && end - start < limit && run_state.line[end] == '\0')
+    return run_state.line + start;
+  return value_at(buffer, start, limit);
 }
 
 static uint32_t bounded_length(uint32_t length) {
@@ -68,9 +72,9 @@ void field_values_release(void) {
 
 static const char *value_of(char *buffer, uint32_t index) {
   const FLD *field = &record_definition->fields[index];
-  uint32_t limit =
-      run_options.input_type == INPUT_FIXED ? bounded_length(field->length) : VALUE_BUFFER_SIZE - 1;
-  return value_at(buffer, field->start, limit);
+  if (run_options.input_type == INPUT_FIXED)
+    return value_at(buffer, field->start, bounded_length(field->length));
+  return separated_value_at(buffer, field->start, VALUE_BUFFER_SIZE - 1);
 }
 
 const char *field_value(uint32_t index) {
