@@ -80,18 +80,19 @@ static char *put_digits(char *at, int32_t number, int count) {
 
 // What parse_date finds in one value text. The rules of a record test the
 // same date fields several times (its form, then comparisons through
-// format_date), so the last few texts are kept with their results; the
-// result depends on the text alone.
+// format_date), so each field index keeps the last text it held with its
+// result; the result depends on the text alone, and the text is compared
+// whole (as two words: characters 1-8, and 9-11 with the length).
 struct DateMemo {
-  char value[11];  // a date form is 8 to 10 characters
-  bool matched;    // one of the date patterns matches
+  uint64_t key[2];  // 0 for no text (a date form has 8 to 10 characters)
+  bool matched;     // one of the date patterns matches
   bool valid;
   DateParts parts;
   char text[11];  // the date text of a valid date, as format_date writes it
+  int32_t day;    // day_number of a valid date
 };
-enum { DATE_MEMO_SIZE = 4 };
+enum { DATE_MEMO_SIZE = 64 };
 static DateMemo date_memo[DATE_MEMO_SIZE];
-static uint32_t date_memo_next;
 
 static void parse_date_text(const char *value, DateMemo *m) {
   m->matched = matches_a_date_pattern(value);
@@ -105,6 +106,7 @@ static void parse_date_text(const char *value, DateMemo *m) {
   if (!all_nines && (d.day < 1 || d.day > month_length(d.month, d.year))) return;
   m->valid = true;
   m->parts = d;
+  m->day = day_number(d.day, d.month, d.year);
   // "%02i/%02i/%04i" with day, month and year.
   char *at = put_digits(m->text, d.day, 2);
   *at++ = '/';
@@ -114,19 +116,19 @@ static void parse_date_text(const char *value, DateMemo *m) {
   *at = '\0';
 }
 
-// The result for the value; null when it cannot be a date (its length).
-static const DateMemo *date_of(const char *value) {
+// The result for the value of field index; null when the value cannot be
+// a date (its length).
+static const DateMemo *date_of(uint32_t index, const char *value) {
   size_t length = 0;
-  while (length < sizeof date_memo[0].value && value[length] != '\0') ++length;
+  while (length < 11 && value[length] != '\0') ++length;
   if (length < 8 || length > 10) return nullptr;
-  for (const DateMemo &m : date_memo) {
-    size_t k = 0;
-    while (k <= length && m.value[k] == value[k]) ++k;
-    if (k > length) return &m;  // the same characters and the same end
-  }
-  DateMemo *m = &date_memo[date_memo_next];
-  date_memo_next = (date_memo_next + 1) % DATE_MEMO_SIZE;
-  memcpy(m->value, value, length + 1);
+  uint64_t key[2] = {0, (uint64_t)length << 56};
+  memcpy(&key[0], value, 8);
+  memcpy(&key[1], value + 8, length - 8);
+  DateMemo *m = &date_memo[index % DATE_MEMO_SIZE];
+  if (m->key[0] == key[0] && m->key[1] == key[1]) return m;
+  m->key[0] = key[0];
+  m->key[1] = key[1];
   parse_date_text(value, m);
   return m;
 }
@@ -134,7 +136,7 @@ static const DateMemo *date_of(const char *value) {
 // A value that matches a pattern zeroes the place even when it names no
 // valid day; one that matches none leaves the place untouched.
 bool parse_date(uint32_t index, DateParts *place) {
-  const DateMemo *m = date_of(field_value(index));
+  const DateMemo *m = date_of(index, field_value(index));
   if (!m || !m->matched) return false;
   if (place) *place = m->parts;
   return m->valid;
@@ -184,7 +186,43 @@ int32_t date_difference(const char *first, const char *second) {
 const char *format_date(uint32_t index) {
   static char text[32];
   text[0] = '\0';
-  const DateMemo *m = date_of(field_value(index));
+  const DateMemo *m = date_of(index, field_value(index));
   if (m && m->valid) memcpy(text, m->text, sizeof m->text);
   return text;
+}
+
+// The rule sets' date helpers (declared with the rule-set helpers): what
+// format_date and date_difference would give, read from the field's parsed
+// date without writing and reading its date text again.
+
+// The date text of the field's value, or the empty text.
+static const char *date_text_of(uint32_t index, const DateMemo **memo) {
+  const DateMemo *m = date_of(index, field_value(index));
+  *memo = m && m->valid ? m : nullptr;
+  return *memo ? m->text : "";
+}
+
+bool field_is_ymd_date(uint32_t index) {
+  // The pattern "nnnnnnnn": exactly eight digits.
+  const char *value = field_value(index);
+  for (int k = 0; k < 8; ++k)
+    if (!ascii_digit(value[k])) return false;
+  return value[8] == '\0' && parse_date(index, nullptr);
+}
+
+bool field_date_is(uint32_t index, const char *date_text) {
+  const DateMemo *m;
+  const char *a = date_text_of(index, &m), *b = date_text;
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// date_difference (format_date (index), date_text): the empty text of a
+// value that is no date reads as day 0 of month 0 of year 0.
+int32_t field_date_compare(uint32_t index, const char *date_text) {
+  const DateMemo *m;
+  date_text_of(index, &m);
+  const int32_t first = m ? m->day : day_number(0, 0, 0);
+  const DateParts b = read_date_text(date_text);
+  return first - day_number(b.day, b.month, b.year);
 }

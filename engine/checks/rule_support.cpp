@@ -85,14 +85,5 @@ bool staff_id_serial_ok(uint32_t index) {
   return true;
 }
 
-bool field_is_ymd_date(uint32_t index) {
-  return matches_pattern("nnnnnnnn", field_value(index)) && parse_date(index, nullptr);
-}
-
-bool field_date_is(uint32_t index, const char *date_text) {
-  return same_text(format_date(index), date_text);
-}
-
-int32_t field_date_compare(uint32_t index, const char *date_text) {
-  return date_difference(format_date(index), date_text);
-}
+// The date helpers field_is_ymd_date, field_date_is and field_date_compare
+// are in dates.cpp, beside the parsed dates they read.
