@@ -29,6 +29,13 @@ static uint32_t text_hash(const char *text) {
   return hash;
 }
 
+// Exact equality, compared here: codes are a few characters long, too
+// short for a call of strcmp to pay.
+static bool same_text(const char *a, const char *b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
 // The slot that holds text (of the given hash), or the free slot where it
 // belongs.
 static IndexSlot *find_slot(const EntryIndex *index, const char *text, uint32_t hash) {
@@ -36,7 +43,7 @@ static IndexSlot *find_slot(const EntryIndex *index, const char *text, uint32_t 
   for (;; i = (i + 1) & index->mask) {
     IndexSlot *slot = &index->slots[i];
     if (slot->entry == 0) return slot;
-    if (slot->hash == hash && strcmp(index->entries[slot->entry - 1], text) == 0) return slot;
+    if (slot->hash == hash && same_text(index->entries[slot->entry - 1], text)) return slot;
   }
 }
 
