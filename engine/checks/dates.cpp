@@ -94,12 +94,28 @@ struct DateMemo {
 enum { DATE_MEMO_SIZE = 64 };
 static DateMemo date_memo[DATE_MEMO_SIZE];
 
+static bool eight_digits(const char *value) {
+  for (int k = 0; k < 8; ++k)
+    if (!ascii_digit(value[k])) return false;
+  return value[8] == '\0';
+}
+
+static int32_t digits_at(const char *text, int count) {
+  int32_t number = 0;
+  for (int k = 0; k < count; ++k) number = number * 10 + (text[k] - '0');
+  return number;
+}
+
 static void parse_date_text(const char *value, DateMemo *m) {
-  m->matched = matches_a_date_pattern(value);
+  // The usual value, YYYYMMDD, is read straight away.
+  const bool ymd = eight_digits(value);
+  m->matched = ymd || matches_a_date_pattern(value);
   m->valid = false;
   m->parts = DateParts{};
   if (!m->matched) return;
-  const DateParts d = split_date(value);
+  const DateParts d =
+      ymd ? DateParts{digits_at(value, 4), digits_at(value + 4, 2), digits_at(value + 6, 2)}
+          : split_date(value);
   const bool all_nines = is_all_nines(d.day, d.month, d.year);
   if (d.year < 1900 || d.year > 9999) return;
   if ((d.month < 1 || d.month > 12) && !all_nines) return;
@@ -124,7 +140,7 @@ static const DateMemo *date_of(uint32_t index, const char *value) {
   if (length < 8 || length > 10) return nullptr;
   uint64_t key[2] = {0, (uint64_t)length << 56};
   memcpy(&key[0], value, 8);
-  memcpy(&key[1], value + 8, length - 8);
+  for (size_t k = 8; k < length; ++k) key[1] |= (uint64_t)(unsigned char)value[k] << (8 * (k - 8));
   DateMemo *m = &date_memo[index % DATE_MEMO_SIZE];
   if (m->key[0] == key[0] && m->key[1] == key[1]) return m;
   m->key[0] = key[0];
@@ -169,6 +185,12 @@ int32_t day_number(int32_t day, int32_t month, int32_t year) {
 // characters 1-2, month at 4-5, year from 7 on. A part beyond the end of
 // the text is 0, so the empty text is day -1.
 static DateParts read_date_text(const char *text) {
+  // The usual text, "DD/MM/YYYY" as format_date writes it, is read
+  // straight away.
+  if (ascii_digit(text[0]) && ascii_digit(text[1]) && text[2] == '/' && ascii_digit(text[3]) &&
+      ascii_digit(text[4]) && text[5] == '/' && ascii_digit(text[6]) && ascii_digit(text[7]) &&
+      ascii_digit(text[8]) && ascii_digit(text[9]) && text[10] == '\0')
+    return DateParts{digits_at(text + 6, 4), digits_at(text + 3, 2), digits_at(text, 2)};
   size_t length = 0;
   while (text[length] != '\0') ++length;
   DateParts parts{};
