@@ -126,11 +126,21 @@ for count in 50 5000; do
   copy_reference_data "klem-$count"
   ln -sf "$work/person.csv" "klem-$count/person.csv"
 done
-# The 50 codes: the shipped 44, which the generated records use, and 6 more.
-"$generator" --klemcodes 6 -o klem-extra.csv
-cat "$root/data/klemcode.csv" klem-extra.csv >klem-50/klemcode.csv
-"$generator" --klemcodes 5000 -o klem-5000/klemcode.csv
+# Both lists hold the shipped codes, which the generated records use, and
+# are filled up with generated codes (the generator's own list of 5,000 runs
+# from A000 to E999 and so lacks the shipped codes from F on).
+"$generator" --klemcodes 5000 -o klem-generated.csv
+shipped=$(grep -c . "$root/data/klemcode.csv")
+fill_klem_list() {  # total count, output file
+  { cat "$root/data/klemcode.csv"
+    grep -v -F -f <(cut -d, -f2 "$root/data/klemcode.csv" | sed 's/.*/,&,/') klem-generated.csv |
+      head -n $(($1 - shipped))
+  } >"$2"
+}
+fill_klem_list 50 klem-50/klemcode.csv
+fill_klem_list 5000 klem-5000/klemcode.csv
 k50=$(cd klem-50 && best_time "$person" person.csv -q -e0)
 k5000=$(cd klem-5000 && best_time "$person" person.csv -q -e0)
-printf '%-22s %8s\n' "50 subject codes" "$k50" "5,000 subject codes" "$k5000"
+printf '%-22s %8s\n' "$(grep -c . klem-50/klemcode.csv) subject codes" "$k50" \
+  "$(grep -c . klem-5000/klemcode.csv) subject codes" "$k5000"
 echo "5,000 / 50: $(ratio "$k5000" "$k50") (goal: at most 1.2)"
