@@ -146,6 +146,14 @@ static uint32_t split_plain_part(CommaSplit *s) {
       resume = base + CHUNK - 1;
       stop_here = true;
     }
+    // The fields before the last one of a full layout, the usual case, in
+    // a loop of their own; the last field drops a closing quote at the end.
+    if (entry_count >= n)
+      for (; commas && i + 1 < n; commas &= commas - 1) {
+        const uint32_t p = base + lowest_bit(commas);
+        line[p] = '\0';
+        layout[i++].start = p + 1;
+      }
     for (; commas && i < n; commas &= commas - 1) {
       const uint32_t p = base + lowest_bit(commas);
       line[p] = '\0';
