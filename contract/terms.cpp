@@ -11,17 +11,35 @@ namespace contract {
 
 enum { SEVERITY_WARNING = 9 };  // the one warning of the contract rules, 31022
 
-// At least one of the three activities is "2A".
-static bool is_2a_contract() {
-  return field_is(ACT1, "2A") || field_is(ACT2, "2A") || field_is(ACT3, "2A");
-}
+// What the rules of ACEMPFUN, TCHWLH and GRADE ask of the three activities,
+// worked out once for the line that the run driver holds (and afresh at
+// every call when no line is held).
+struct ActivityFacts {
+  uint64_t line;
+  bool is_2a;       // at least one of the three activities is "2A"
+  bool all_in_set;  // every activity is one of activity_set (an empty one is not)
+};
 
-// Every activity is one of these codes (an empty activity is not).
-static bool all_activities_in_set() {
+static const ActivityFacts &activity_facts() {
   static const char *const activity_set[] = {"1", "2B", "3A", "3B", "3C", "4A", "4B",
                                              "5", "6",  "7",  "8",  "9",  "XX", nullptr};
-  return field_is_one_of(ACT1, activity_set) && field_is_one_of(ACT2, activity_set) &&
-         field_is_one_of(ACT3, activity_set);
+  static ActivityFacts facts;
+  const uint64_t line = field_values_held_line();
+  if (line == 0 || line != facts.line) {
+    facts.line = line;
+    facts.is_2a = field_is(ACT1, "2A") || field_is(ACT2, "2A") || field_is(ACT3, "2A");
+    facts.all_in_set = field_is_one_of(ACT1, activity_set) && field_is_one_of(ACT2, activity_set) &&
+                       field_is_one_of(ACT3, activity_set);
+  }
+  return facts;
+}
+
+static bool is_2a_contract() {
+  return activity_facts().is_2a;
+}
+
+static bool all_activities_in_set() {
+  return activity_facts().all_in_set;
 }
 
 static bool english_scottish_or_northern_irish() {

@@ -231,6 +231,9 @@ int32_t default_applies(int32_t flag);
 // keep each field's value until the release.
 void field_values_hold(void);
 void field_values_release(void);
+// While a line is held, a number of its own (no two holds share one), so
+// that a rule set may keep what it works out about the line; 0 otherwise.
+uint64_t field_values_held_line(void);
 
 // Splits run_state.line in place; records starts for indices below
 // entry_count; counts up to the record's field_count. Returns the fields

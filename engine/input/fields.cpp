@@ -47,27 +47,28 @@ uint32_t find_field(const char *name) {
 // While the run driver holds the line (field_values_hold), each field's
 // value is taken once and kept: the rules read the same few fields many
 // times per line. A kept value lies in the line or in its field's own
-// buffer, so it stays valid until the line is released.
+// buffer, so it stays valid until the line is released. Each hold has a
+// number of its own (64 bits: it never comes round again).
 enum { HELD_FIELDS = 64 };
 struct HeldValues {
-  bool holding;
-  uint32_t line;                   // counts the holds; 0 before the first
-  uint32_t taken[HELD_FIELDS];     // the hold in which a field's value was taken
+  uint64_t line;                   // counts the holds, never repeats; 0 when not holding
+  uint64_t count;                  // holds so far
+  uint64_t taken[HELD_FIELDS];     // the hold in which a field's value was taken
   const char *value[HELD_FIELDS];  // in the line, or in copy[i]
   char copy[HELD_FIELDS][VALUE_BUFFER_SIZE];
 };
 static HeldValues held;
 
 void field_values_hold(void) {
-  held.holding = true;
-  if (++held.line == 0) {  // after 2^32 lines: forget every kept value
-    memset(held.taken, 0, sizeof held.taken);
-    held.line = 1;
-  }
+  held.line = ++held.count;
 }
 
 void field_values_release(void) {
-  held.holding = false;
+  held.line = 0;
+}
+
+uint64_t field_values_held_line(void) {
+  return held.line;
 }
 
 static const char *value_of(char *buffer, uint32_t index) {
@@ -79,7 +80,7 @@ static const char *value_of(char *buffer, uint32_t index) {
 
 const char *field_value(uint32_t index) {
   static char buffer[VALUE_BUFFER_SIZE];
-  if (!held.holding || index >= HELD_FIELDS) return value_of(buffer, index);
+  if (held.line == 0 || index >= HELD_FIELDS) return value_of(buffer, index);
   if (held.taken[index] != held.line) {
     held.value[index] = value_of(held.copy[index], index);
     held.taken[index] = held.line;

@@ -1,5 +1,6 @@
 // Field values kept while the run driver holds a line: each hold sees its
-// own line, and values of several fields stay valid side by side.
+// own line and has a number of its own, and values of several fields stay
+// valid side by side.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +28,10 @@ TEST(HeldValues, EachHoldReadsItsOwnLine) {
   for (const auto &c : cases) {
     engine_reset(&contract_definition);
     engine_load_line(c.first, c.input_type);
+    EXPECT_EQ(field_values_held_line(), 0u);
     field_values_hold();
+    const uint64_t first_line = field_values_held_line();
+    EXPECT_NE(first_line, 0u);
     const char *id = field_value(contract::STAFFID);
     const char *campus = field_value(contract::CAMPID);
     EXPECT_STREQ(id, "4811548670459");  // still this field's text after another read
@@ -38,6 +42,7 @@ TEST(HeldValues, EachHoldReadsItsOwnLine) {
     // Released: values are read afresh, held or not.
     EXPECT_STREQ(field_value(contract::CAMPID), "A");
     field_values_hold();
+    EXPECT_NE(field_values_held_line(), first_line);
     EXPECT_STREQ(field_value(contract::STAFFID), "1811545448195");
     EXPECT_STREQ(field_value(contract::CAMPID), "A");
     field_values_release();
