@@ -59,10 +59,16 @@ best_time() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-# Peak resident memory in KB of one run.
+# Peak resident memory in KB: the largest of $repeat runs (a run's figure
+# varies by a few hundred KB from run to run, whatever the file).
 peak_kb() {
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
-  tail -n 1 "$work/rss"
+  local peak=0 kb
+  for _ in $(seq "$repeat"); do
+    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
+    kb=$(tail -n 1 "$work/rss")
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  echo "$peak"
 }
 
 echo "Generating $lines contract and $lines person lines (about 3% faulty) in $work"
@@ -95,7 +101,7 @@ done
 echo "Goals: e0/z at most 3, z/wc at most 4."
 
 echo
-echo "Peak memory (max RSS, KB) of -q -x -w0 -e0"
+echo "Peak memory (max RSS in KB, largest of $repeat runs) of -q -x -w0 -e0"
 printf '%-10s %12s %12s %7s\n' program "100k lines" "$lines lines" ratio
 for spec in "$contract contract" "$person person"; do
   set -- $spec
