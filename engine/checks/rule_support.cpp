@@ -12,12 +12,11 @@ bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   return true;
 }
 
-// Exact equality of two short texts, compared here rather than in a call
-// of strcmp: the values and literals that rules compare are a few
-// characters long.
+// Exact equality of two texts. Most comparisons of a value with a literal
+// fail at the first character, which is compared here; texts that agree
+// there go to strcmp, which is quicker over longer texts.
 static bool same_text(const char *a, const char *b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
+  return *a == *b && (*a == '\0' || strcmp(a + 1, b + 1) == 0);
 }
 
 bool field_is(uint32_t index, const char *text) {
