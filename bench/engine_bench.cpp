@@ -146,8 +146,10 @@ void BM_FieldValue(benchmark::State &state, uint32_t input_type) {
 BENCHMARK_CAPTURE(BM_FieldValue, comma, INPUT_COMMA);
 BENCHMARK_CAPTURE(BM_FieldValue, fixed, INPUT_FIXED);
 
-// parse_date on STARTCON holding one value in the given form.
-void BM_ParseDate(benchmark::State &state, const char *value) {
+// parse_date on STARTCON holding a value in the given form. The digit at
+// position flip changes between two values at every call, so that each
+// call parses its text afresh (a field keeps the parse of its last text).
+void BM_ParseDate(benchmark::State &state, const char *value, int flip) {
   engine_for(&contract_definition, INPUT_COMMA);
   char line[64];
   snprintf(line, sizeof line, "%s", value);
@@ -155,15 +157,16 @@ void BM_ParseDate(benchmark::State &state, const char *value) {
   contract_fields[contract::STARTCON].start = 0;
   bool valid = false;
   for (auto _ : state) {
+    run_state.line[flip] ^= 1;
     DateParts parts;
     valid ^= parse_date(contract::STARTCON, &parts);
   }
   benchmark::DoNotOptimize(valid);
 }
-BENCHMARK_CAPTURE(BM_ParseDate, ymd, "20070731");
-BENCHMARK_CAPTURE(BM_ParseDate, slashes, "31/07/2007");
-BENCHMARK_CAPTURE(BM_ParseDate, short_dashes, "1-7-2007");
-BENCHMARK_CAPTURE(BM_ParseDate, not_a_date, "2007-07-31");
+BENCHMARK_CAPTURE(BM_ParseDate, ymd, "20070731", 7);
+BENCHMARK_CAPTURE(BM_ParseDate, slashes, "31/07/2007", 1);
+BENCHMARK_CAPTURE(BM_ParseDate, short_dashes, "1-7-2007", 0);
+BENCHMARK_CAPTURE(BM_ParseDate, not_a_date, "2007-07-31", 9);
 
 void BM_IdentifierCheckDigit(benchmark::State &state) {
   engine_for(&contract_definition, INPUT_COMMA);
