@@ -241,10 +241,38 @@ bool field_date_is(uint32_t index, const char *date_text) {
 
 // date_difference (format_date (index), date_text): the empty text of a
 // value that is no date reads as day 0 of month 0 of year 0.
+// The rules compare with a few fixed date texts: the day number of each
+// "DD/MM/YYYY" text is kept, keyed by its ten characters.
+struct TextDay {
+  uint64_t key[2];  // characters 1-8, and 9-10; 0 for none
+  int32_t day;
+};
+enum { TEXT_DAYS = 8 };
+static TextDay text_days[TEXT_DAYS];
+static uint32_t text_days_next;
+
+static int32_t day_of_text(const char *text) {
+  uint64_t key[2] = {0, 0};
+  size_t length = 0;
+  while (length < 11 && text[length] != '\0') ++length;
+  if (length == 10) {
+    memcpy(&key[0], text, 8);
+    key[1] = (uint64_t)(unsigned char)text[8] | (uint64_t)(unsigned char)text[9] << 8;
+    for (const TextDay &t : text_days)
+      if (t.key[0] == key[0] && t.key[1] == key[1]) return t.day;
+  }
+  const DateParts b = read_date_text(text);
+  const int32_t day = day_number(b.day, b.month, b.year);
+  if (length == 10) {
+    text_days[text_days_next] = TextDay{{key[0], key[1]}, day};
+    text_days_next = (text_days_next + 1) % TEXT_DAYS;
+  }
+  return day;
+}
+
 int32_t field_date_compare(uint32_t index, const char *date_text) {
   const DateMemo *m;
   date_text_of(index, &m);
   const int32_t first = m ? m->day : day_number(0, 0, 0);
-  const DateParts b = read_date_text(date_text);
-  return first - day_number(b.day, b.month, b.year);
+  return first - day_of_text(date_text);
 }
