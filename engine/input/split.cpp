@@ -8,8 +8,9 @@
 
 #include "engine.h"
 
+// Space, tab, line feed, vertical tab, form feed, carriage return.
 static bool is_white_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return c == ' ' || (unsigned char)(c - '\t') <= '\r' - '\t';
 }
 
 // The last position the scan may look at: the buffer always ends in NUL.
@@ -223,14 +224,18 @@ void split_tab(FLD *layout) {
 }
 
 uint32_t count_full_fields(FLD *layout) {
+  // Locals: the NULs stored into the line could otherwise alias them.
   const uint32_t n = record_definition->field_count;
+  char *const line = run_state.line;
+  const uint64_t line_length = run_state.line_length;
   uint32_t count = 0;
-  for (uint32_t k = 0; k < n; ++k) {
-    uint32_t start = layout[k].start, length = layout[k].length;
-    if ((uint64_t)start + length > run_state.line_length) break;
-    for (uint32_t j = start + length; j > start && is_white_space(run_state.line[j - 1]); --j)
-      run_state.line[j - 1] = '\0';
-    ++count;
+  for (const FLD *field = layout; count < n; ++field, ++count) {
+    const uint32_t start = field->start, length = field->length;
+    if ((uint64_t)start + length > line_length) break;
+    uint32_t j = start + length;                               // within the line: no wrap
+    if (j == start || !is_white_space(line[j - 1])) continue;  // the usual full field
+    do line[--j] = '\0';
+    while (j > start && is_white_space(line[j - 1]));
   }
   return count;
 }
