@@ -219,8 +219,8 @@ const char *internal_error_name(uint32_t code);
 
 // Index of the first field named exactly so; 0 when none is.
 uint32_t find_field(const char *name);
-// Values come back in buffers that the next call of the same operation
-// overwrites (field_text and field_number share one).
+// Values come back in buffers (or in the line itself) that the next call of
+// the same operation may overwrite (field_text and field_number share one).
 const char *field_value(uint32_t index);
 const char *field_text(uint32_t index);
 int32_t field_number(uint32_t index);
