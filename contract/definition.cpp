@@ -3,26 +3,23 @@
 
 using namespace contract;
 
-#define TEXT_FIELD(number, name, kind, length, start) \
-  { number, #name, kind, length, start, 1, validate_##name, default_applies, {}, 0 }
-
 FLD contract_fields[32] = {
-    TEXT_FIELD(1, RECID, 1, 5, 0),       TEXT_FIELD(2, INSTID, 1, 4, 5),
-    TEXT_FIELD(3, CAMPID, 1, 1, 9),      TEXT_FIELD(4, STAFFID, 1, 13, 10),
-    TEXT_FIELD(5, CONTID, 1, 20, 23),    TEXT_FIELD(6, TERMS, 1, 1, 43),
-    TEXT_FIELD(7, MOEMP, 1, 1, 44),      TEXT_FIELD(8, ACEMPFUN, 1, 1, 45),
-    TEXT_FIELD(9, CONFTE, 0, 5, 46),     TEXT_FIELD(10, TCHWLH, 1, 1, 51),
-    TEXT_FIELD(11, GRADE, 1, 2, 52),     TEXT_FIELD(12, SMPH, 1, 1, 54),
-    TEXT_FIELD(13, SOBS, 1, 2, 55),      TEXT_FIELD(14, PSCAG, 1, 5, 57),
-    TEXT_FIELD(15, SSOBS, 1, 2, 62),     TEXT_FIELD(16, SPOINT, 1, 3, 64),
-    TEXT_FIELD(17, SALREF, 1, 7, 67),    TEXT_FIELD(18, NHSCON, 1, 1, 74),
-    TEXT_FIELD(19, NHSCONGR, 1, 2, 75),  TEXT_FIELD(20, HSPEC, 1, 2, 77),
-    TEXT_FIELD(21, HEIJOINT, 1, 4, 79),  TEXT_FIELD(22, STARTCON, 1, 8, 83),
-    TEXT_FIELD(23, ENDCON, 1, 8, 91),    TEXT_FIELD(24, ACT1, 1, 2, 99),
-    TEXT_FIELD(25, CCENTRE1, 0, 2, 101), TEXT_FIELD(26, CCPROP1, 0, 5, 103),
-    TEXT_FIELD(27, ACT2, 1, 2, 108),     TEXT_FIELD(28, CCENTRE2, 1, 2, 110),
-    TEXT_FIELD(29, CCPROP2, 1, 5, 112),  TEXT_FIELD(30, ACT3, 1, 2, 117),
-    TEXT_FIELD(31, CCENTRE3, 1, 2, 119), TEXT_FIELD(32, CCPROP3, 1, 5, 121),
+    FLD_ROW(1, RECID, 1, 5, 0),       FLD_ROW(2, INSTID, 1, 4, 5),
+    FLD_ROW(3, CAMPID, 1, 1, 9),      FLD_ROW(4, STAFFID, 1, 13, 10),
+    FLD_ROW(5, CONTID, 1, 20, 23),    FLD_ROW(6, TERMS, 1, 1, 43),
+    FLD_ROW(7, MOEMP, 1, 1, 44),      FLD_ROW(8, ACEMPFUN, 1, 1, 45),
+    FLD_ROW(9, CONFTE, 0, 5, 46),     FLD_ROW(10, TCHWLH, 1, 1, 51),
+    FLD_ROW(11, GRADE, 1, 2, 52),     FLD_ROW(12, SMPH, 1, 1, 54),
+    FLD_ROW(13, SOBS, 1, 2, 55),      FLD_ROW(14, PSCAG, 1, 5, 57),
+    FLD_ROW(15, SSOBS, 1, 2, 62),     FLD_ROW(16, SPOINT, 1, 3, 64),
+    FLD_ROW(17, SALREF, 1, 7, 67),    FLD_ROW(18, NHSCON, 1, 1, 74),
+    FLD_ROW(19, NHSCONGR, 1, 2, 75),  FLD_ROW(20, HSPEC, 1, 2, 77),
+    FLD_ROW(21, HEIJOINT, 1, 4, 79),  FLD_ROW(22, STARTCON, 1, 8, 83),
+    FLD_ROW(23, ENDCON, 1, 8, 91),    FLD_ROW(24, ACT1, 1, 2, 99),
+    FLD_ROW(25, CCENTRE1, 0, 2, 101), FLD_ROW(26, CCPROP1, 0, 5, 103),
+    FLD_ROW(27, ACT2, 1, 2, 108),     FLD_ROW(28, CCENTRE2, 1, 2, 110),
+    FLD_ROW(29, CCPROP2, 1, 5, 112),  FLD_ROW(30, ACT3, 1, 2, 117),
+    FLD_ROW(31, CCENTRE3, 1, 2, 119), FLD_ROW(32, CCPROP3, 1, 5, 121),
 };
 
 // Grouped by field; within a field in the order of the rule summary.

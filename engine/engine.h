@@ -69,6 +69,11 @@ struct RecordDefinition {
   const char *date_written;
 };
 
+// One row of a record layout table, for the rule sets' tables: a released
+// field validated by validate_<name>, with the default variant predicate.
+#define FLD_ROW(number, name, output_kind, length, start) \
+  { number, #name, output_kind, length, start, 1, validate_##name, default_applies, {}, 0 }
+
 // The definition of the running program (set by run_program, or by tests).
 extern const RecordDefinition *record_definition;
 

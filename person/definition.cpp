@@ -3,22 +3,19 @@
 
 using namespace person;
 
-#define TEXT_FIELD(number, name, kind, length, start) \
-  { number, #name, kind, length, start, 1, validate_##name, default_applies, {}, 0 }
-
 FLD person_fields[23] = {
-    TEXT_FIELD(1, RECID, 1, 5, 0),      TEXT_FIELD(2, INSTID, 1, 4, 5),
-    TEXT_FIELD(3, STAFFID, 1, 13, 9),   TEXT_FIELD(4, BIRTHDTE, 1, 8, 22),
-    TEXT_FIELD(5, GENDER, 1, 1, 30),    TEXT_FIELD(6, NATION, 1, 4, 31),
-    TEXT_FIELD(7, ETHNIC, 0, 2, 35),    TEXT_FIELD(8, NATID1, 1, 1, 37),
-    TEXT_FIELD(9, NATID2, 1, 1, 38),    TEXT_FIELD(10, DISABLED, 1, 1, 39),
-    TEXT_FIELD(11, DATEFHEI, 1, 8, 40), TEXT_FIELD(12, PREVEMP, 1, 2, 48),
-    TEXT_FIELD(13, PREVHEI, 1, 4, 50),  TEXT_FIELD(14, HQHELD, 1, 2, 54),
-    TEXT_FIELD(15, ACCDIS1, 1, 4, 56),  TEXT_FIELD(16, ACCDIS2, 1, 4, 60),
-    TEXT_FIELD(17, REGBODY, 1, 2, 64),  TEXT_FIELD(18, ABLWELSH, 1, 1, 66),
-    TEXT_FIELD(19, DATELEFT, 1, 8, 67), TEXT_FIELD(20, LEDEST, 1, 2, 75),
-    TEXT_FIELD(21, RESACT, 1, 1, 77),   TEXT_FIELD(22, UOA, 1, 3, 78),
-    TEXT_FIELD(23, TOTSAL, 1, 7, 81),
+    FLD_ROW(1, RECID, 1, 5, 0),      FLD_ROW(2, INSTID, 1, 4, 5),
+    FLD_ROW(3, STAFFID, 1, 13, 9),   FLD_ROW(4, BIRTHDTE, 1, 8, 22),
+    FLD_ROW(5, GENDER, 1, 1, 30),    FLD_ROW(6, NATION, 1, 4, 31),
+    FLD_ROW(7, ETHNIC, 0, 2, 35),    FLD_ROW(8, NATID1, 1, 1, 37),
+    FLD_ROW(9, NATID2, 1, 1, 38),    FLD_ROW(10, DISABLED, 1, 1, 39),
+    FLD_ROW(11, DATEFHEI, 1, 8, 40), FLD_ROW(12, PREVEMP, 1, 2, 48),
+    FLD_ROW(13, PREVHEI, 1, 4, 50),  FLD_ROW(14, HQHELD, 1, 2, 54),
+    FLD_ROW(15, ACCDIS1, 1, 4, 56),  FLD_ROW(16, ACCDIS2, 1, 4, 60),
+    FLD_ROW(17, REGBODY, 1, 2, 64),  FLD_ROW(18, ABLWELSH, 1, 1, 66),
+    FLD_ROW(19, DATELEFT, 1, 8, 67), FLD_ROW(20, LEDEST, 1, 2, 75),
+    FLD_ROW(21, RESACT, 1, 1, 77),   FLD_ROW(22, UOA, 1, 3, 78),
+    FLD_ROW(23, TOTSAL, 1, 7, 81),
 };
 
 // Grouped by field; within a field in the order of the rule summary.
