@@ -26,28 +26,14 @@ const char *const VALID[32] = {"57026",   "0001",     "A",        "XX10010000011
                                "05",      "100.0",    "XX",       "XX",
                                "XXXXX",   "XX",       "XX",       "XXXXX"};
 
-using Changes = std::vector<std::pair<int, const char *>>;  // field number, value
-
-std::vector<std::string> record(const Changes &changes) {
-  std::vector<std::string> values(VALID, VALID + 32);
-  for (const auto &c : changes) values[c.first - 1] = c.second;
-  return values;
-}
+using Changes = FieldChanges;
 
 std::string comma_line(const Changes &changes, bool quoted = false) {
-  std::string line;
-  for (const std::string &v : record(changes)) {
-    if (!line.empty()) line += ',';
-    line += quoted ? "\"" + v + "\"" : v;
-  }
-  return line + "\n";
+  return comma_joined(changed_values({VALID, VALID + 32}, changes), quoted) + "\n";
 }
 
 std::string fixed_line(const Changes &changes) {
-  std::vector<std::string> values = record(changes);
-  std::string line;
-  for (int i = 0; i < 32; ++i) line += values[i] + std::string(WIDTHS[i] - values[i].size(), ' ');
-  return line + "\n";
+  return fixed_joined(changed_values({VALID, VALID + 32}, changes), {WIDTHS, WIDTHS + 32}) + "\n";
 }
 
 // 22 codes whose lengths add up to 44: 44 + 22 * 4 = 132 bytes.

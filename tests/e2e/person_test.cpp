@@ -31,29 +31,16 @@ const char *const VALID[23] = {
     "01",    "X",    "99991231",      "XX",       "3",    "XXX",  "9999999",
 };
 
-using Changes = std::vector<std::pair<int, const char *>>;  // field number, value
-
-std::vector<std::string> record(const Changes &changes) {
-  std::vector<std::string> values(VALID, VALID + 23);
-  for (const auto &c : changes) values[c.first - 1] = c.second;
-  return values;
-}
+using Changes = FieldChanges;
 
 std::string comma_line(const Changes &changes, bool quoted = false) {
-  std::string line;
-  for (const std::string &v : record(changes)) {
-    if (!line.empty()) line += ',';
-    line += quoted ? "\"" + v + "\"" : v;
-  }
-  return line;
+  return comma_joined(changed_values({VALID, VALID + 23}, changes), quoted);
 }
 
 std::string fixed_line(const Changes &changes) {
-  std::vector<std::string> values = record(changes);
-  std::string line;
-  for (int i = 0; i < 23; ++i)
-    line += values[i] + std::string(FIELDS[i].length - values[i].size(), ' ');
-  return line;
+  std::vector<size_t> widths;
+  for (const auto &f : FIELDS) widths.push_back(f.length);
+  return fixed_joined(changed_values({VALID, VALID + 23}, changes), widths);
 }
 
 // The codes the records use; every reference line has its third column.

@@ -1,6 +1,7 @@
 #include "e2e.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 std::ostream &operator<<(std::ostream &os, const RunResult &r) {
   return os << "\n--- command: " << r.command << "\n--- in: " << r.dir
@@ -54,14 +53,18 @@ void WorkDir::write(const std::string &name, const std::string &content) const {
   out << content;
 }
 
-std::string WorkDir::read(const std::string &name) const { return slurp(file(name)); }
+std::string WorkDir::read(const std::string &name) const {
+  return slurp(file(name));
+}
 
 bool WorkDir::exists(const std::string &name) const {
   struct stat st;
   return stat(file(name).c_str(), &st) == 0;
 }
 
-void WorkDir::remove(const std::string &name) const { unlink(file(name).c_str()); }
+void WorkDir::remove(const std::string &name) const {
+  unlink(file(name).c_str());
+}
 
 void WorkDir::copy_shipped_data(const std::string &record_code) const {
   const std::string from_source[] = {record_code + "va.csv", "klemcode.csv", "postcode.csv"};
@@ -111,12 +114,43 @@ RunResult WorkDir::run_command(const std::string &executable, const std::vector<
 std::string program_path(const std::string &record_code) {
   return record_code == "57026" ? PROGRAM_57026 : PROGRAM_57025;
 }
-std::string source_data_dir() { return SOURCE_DATA_DIR; }
-std::string build_data_dir() { return BUILD_DATA_DIR; }
+std::string source_data_dir() {
+  return SOURCE_DATA_DIR;
+}
+std::string build_data_dir() {
+  return BUILD_DATA_DIR;
+}
 
 std::string without_timing(const std::string &text) {
   static const std::regex console("\n[0-9]+ seconds elapsed\\.");
   static const std::regex info("SecondsElapsed=[0-9]+");
   std::string r = std::regex_replace(text, console, "\n0 seconds elapsed.");
   return std::regex_replace(r, info, "SecondsElapsed=0");
+}
+
+std::vector<std::string> changed_values(const std::vector<std::string> &valid,
+                                        const FieldChanges &changes) {
+  std::vector<std::string> values = valid;
+  for (const auto &c : changes) values.at(c.first - 1) = c.second;
+  return values;
+}
+
+std::string comma_joined(const std::vector<std::string> &values, bool quoted) {
+  std::string line;
+  for (const std::string &v : values) {
+    if (!line.empty()) line += ',';
+    line += quoted ? "\"" + v + "\"" : v;
+  }
+  return line;
+}
+
+std::string fixed_joined(const std::vector<std::string> &values,
+                         const std::vector<size_t> &widths) {
+  std::string line;
+  for (size_t i = 0; i < values.size(); ++i) {
+    line += values[i];
+    if (i < widths.size() && values[i].size() < widths[i])
+      line += std::string(widths[i] - values[i].size(), ' ');
+  }
+  return line;
 }

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct RunResult {
@@ -52,6 +53,16 @@ class WorkDir {
 // The console output and information file with the elapsed seconds set to
 // 0, so that a run that crosses a second boundary compares the same.
 std::string without_timing(const std::string &text);
+
+// Test records: a valid record's values with some fields changed (by 1-based
+// field number), joined as a comma-separated or a fixed-length line without
+// its line end.
+using FieldChanges = std::vector<std::pair<int, const char *>>;
+std::vector<std::string> changed_values(const std::vector<std::string> &valid,
+                                        const FieldChanges &changes);
+std::string comma_joined(const std::vector<std::string> &values, bool quoted = false);
+// Each value left-justified in its width (a longer value is kept whole).
+std::string fixed_joined(const std::vector<std::string> &values, const std::vector<size_t> &widths);
 
 // Path of the built program of a record code.
 std::string program_path(const std::string &record_code);
