@@ -710,20 +710,28 @@ Applied apply_structure_fault(const std::string &kind, const Record &r, std::str
 // Reference files for benchmarks
 // ---------------------------------------------------------------------------
 
-// Subject codes A000 to Z999 (which include the shipped sample codes), then
-// AA00 to ZZ99.
+// Subject codes: first the 260 whose number is a multiple of 100 (A000,
+// A100, ..., Z900, which include every shipped sample code, so generated
+// person records stay valid against any list of 260 codes or more), then the
+// other numbers A001 to Z999, then AA00 to ZZ99.
 bool write_subject_codes(FILE *out, unsigned long count) {
-  if (count > 26000ul + 67600ul) {
+  enum : unsigned long { ROUND = 260, PER_LETTER = 990, SINGLE = 26000, DOUBLE = 67600 };
+  if (count > SINGLE + DOUBLE) {
     fprintf(stderr, "generate_records: at most 93600 subject codes\n");
     return false;
   }
   for (unsigned long i = 0; i < count; ++i) {
     char code[8];
-    if (i < 26000)
-      snprintf(code, sizeof code, "%c%03lu", (char)('A' + i / 1000), i % 1000);
-    else
-      snprintf(code, sizeof code, "%c%c%02lu", (char)('A' + (i - 26000) / 2600),
-               (char)('A' + (i - 26000) / 100 % 26), (i - 26000) % 100);
+    if (i < ROUND) {
+      snprintf(code, sizeof code, "%c%03lu", (char)('A' + i / 10), i % 10 * 100);
+    } else if (i < SINGLE) {
+      unsigned long j = i - ROUND, rest = j % PER_LETTER;
+      snprintf(code, sizeof code, "%c%03lu", (char)('A' + j / PER_LETTER),
+               rest / 99 * 100 + rest % 99 + 1);
+    } else {
+      snprintf(code, sizeof code, "%c%c%02lu", (char)('A' + (i - SINGLE) / 2600),
+               (char)('A' + (i - SINGLE) / 100 % 26), (i - SINGLE) % 100);
+    }
     fprintf(out, ",%s,Subject %s\n", code, code);
   }
   return true;
@@ -789,7 +797,8 @@ void usage(FILE *to) {
           "  -o FILE            write to FILE instead of standard output\n"
           "\n"
           "Reference files for benchmarks:\n"
-          "  --klemcodes N      a subject-code file of N codes (A000, A001, ...)\n"
+          "  --klemcodes N      a subject-code file of N codes (A000, A100, ..., Z900,\n"
+          "                     then the other numbers)\n"
           "  --postcodes N      a postcode file of N different postcodes\n",
           DEFAULT_DATA_DIR);
 }
