@@ -3,6 +3,8 @@
 
 using namespace contract;
 
+// The tables keep the layout of their printed form.
+// clang-format off
 FLD contract_fields[32] = {
     FLD_ROW(1, RECID, 1, 5, 0),       FLD_ROW(2, INSTID, 1, 4, 5),
     FLD_ROW(3, CAMPID, 1, 1, 9),      FLD_ROW(4, STAFFID, 1, 13, 10),
@@ -59,6 +61,8 @@ RuleEntry contract_rules[85] = {
     {31, 31002, 99, 0}, {31, 31001, 99, 0}, {31, 31000, 99, 0},
     {32, 31003, 99, 0}, {32, 31004, 99, 0}, {32, 31005, 99, 0},
 };
+
+// clang-format on
 
 const RecordDefinition contract_definition = {
     "57026", 26, 32, contract_fields, 85, contract_rules, STAFFID, "1.2", "2007-08-31 10:04:56",

@@ -1,4 +1,6 @@
 // Program 57026: validates contract record files.
 #include "contract_rules.h"
 
-int main(int argc, char **argv) { return run_program(&contract_definition, argc, argv); }
+int main(int argc, char **argv) {
+  return run_program(&contract_definition, argc, argv);
+}

@@ -87,7 +87,12 @@ enum { FIELD_RECID = 0, FIELD_INSTID = 1 };
 enum { MAX_IGNORED_RULES = 64, PATH_BUFFER_SIZE = 256, DATA_FILE_NAME_SIZE = 255 };
 
 enum InputType : uint32_t { INPUT_COMMA = 1, INPUT_TAB = 2, INPUT_FIXED = 3 };
-enum OutputType : uint32_t { OUTPUT_DEFAULT = 0, OUTPUT_COMMA = 1, OUTPUT_TAB = 2, OUTPUT_FIXED = 3 };
+enum OutputType : uint32_t {
+  OUTPUT_DEFAULT = 0,
+  OUTPUT_COMMA = 1,
+  OUTPUT_TAB = 2,
+  OUTPUT_FIXED = 3
+};
 
 // Indices into RunOptions.country (switches -g1 .. -g6).
 enum Country : uint32_t {
@@ -100,30 +105,30 @@ enum Country : uint32_t {
 };
 
 struct RunOptions {
-  uint32_t input_type;     // -t: InputType
-  uint32_t output_type;    // -u: OutputType
-  uint32_t max_errors;     // -e; 0 = no limit
-  uint32_t max_warnings;   // -e, the same number
-  uint32_t warning_level;  // -w
+  uint32_t input_type;                       // -t: InputType
+  uint32_t output_type;                      // -u: OutputType
+  uint32_t max_errors;                       // -e; 0 = no limit
+  uint32_t max_warnings;                     // -e, the same number
+  uint32_t warning_level;                    // -w
   int32_t ignored_rules[MAX_IGNORED_RULES];  // -j
   uint32_t ignored_rule_count;
-  uint32_t only_listed_fields;  // -n
-  uint32_t country[7];          // -g/-l flags, indexed 1..6
+  uint32_t only_listed_fields;                 // -n
+  uint32_t country[7];                         // -g/-l flags, indexed 1..6
   char reference_directory[PATH_BUFFER_SIZE];  // -p
-  uint32_t quiet;                   // -q
-  uint32_t wait_at_exit;            // -b
-  uint32_t verbose;                 // -v
-  uint32_t raw_output;              // -r
-  uint32_t database_format;         // -h
-  uint32_t explain;                 // -x
-  uint32_t allow_structure_errors;  // -y
-  uint32_t no_validation;           // -z
-  uint32_t update_control_file;     // -c
-  uint32_t debug_level;             // -d
-  uint32_t allocation_step;         // -a
-  uint32_t batch_mode;              // -f
-  uint32_t batch_number;            // -f<n>
-  char batch_output_path[PATH_BUFFER_SIZE];  // -o
+  uint32_t quiet;                              // -q
+  uint32_t wait_at_exit;                       // -b
+  uint32_t verbose;                            // -v
+  uint32_t raw_output;                         // -r
+  uint32_t database_format;                    // -h
+  uint32_t explain;                            // -x
+  uint32_t allow_structure_errors;             // -y
+  uint32_t no_validation;                      // -z
+  uint32_t update_control_file;                // -c
+  uint32_t debug_level;                        // -d
+  uint32_t allocation_step;                    // -a
+  uint32_t batch_mode;                         // -f
+  uint32_t batch_number;                       // -f<n>
+  char batch_output_path[PATH_BUFFER_SIZE];    // -o
 };
 
 extern RunOptions run_options;

@@ -18,8 +18,12 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
 
 // A sanitizer report aborts, in the fuzzing process and in its children
 // alike, so that a child's report always shows as a signal to the parent.
-extern "C" const char *__asan_default_options() { return "abort_on_error=1"; }
-extern "C" const char *__ubsan_default_options() { return "abort_on_error=1:halt_on_error=1"; }
+extern "C" const char *__asan_default_options() {
+  return "abort_on_error=1";
+}
+extern "C" const char *__ubsan_default_options() {
+  return "abort_on_error=1:halt_on_error=1";
+}
 
 static const FuzzTargetEntry *target;
 

@@ -3,6 +3,8 @@
 
 using namespace person;
 
+// The tables keep the layout of their printed form.
+// clang-format off
 FLD person_fields[23] = {
     FLD_ROW(1, RECID, 1, 5, 0),      FLD_ROW(2, INSTID, 1, 4, 5),
     FLD_ROW(3, STAFFID, 1, 13, 9),   FLD_ROW(4, BIRTHDTE, 1, 8, 22),
@@ -45,6 +47,8 @@ RuleEntry person_rules[49] = {
     {22, 30931, 99, 0}, {22, 30932, 99, 0},
     {23, 30933, 99, 0},
 };
+
+// clang-format on
 
 const RecordDefinition person_definition = {
     "57025", 25, 23, person_fields, 49, person_rules, STAFFID, "1.4", "2007-08-31 10:04:34",

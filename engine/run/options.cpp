@@ -61,42 +61,91 @@ static void copy_argument(char *buffer, size_t size, const char *text, const cha
 
 static uint32_t type_letter(char c) {
   switch (c) {
-    case 'c': case 'C': return 1;
-    case 't': case 'T': return 2;
-    case 'f': case 'F': return 3;
-    default: return 0;
+    case 'c':
+    case 'C':
+      return 1;
+    case 't':
+    case 'T':
+      return 2;
+    case 'f':
+    case 'F':
+      return 3;
+    default:
+      return 0;
   }
 }
 
 static void read_switch(const char *argument) {
   const char *rest = argument + 2;  // the switch's own argument
   switch (argument[1]) {
-    case 'b': case 'B': run_options.wait_at_exit = 1; break;
-    case 'q': case 'Q': run_options.quiet = 1; break;
-    case 'v': case 'V': run_options.verbose = 1; break;
-    case 'r': case 'R': run_options.raw_output = 1; break;
-    case 'h': case 'H': run_options.database_format = 1; break;
-    case 'x': case 'X': run_options.explain = 1; break;
-    case 'y': case 'Y': run_options.allow_structure_errors = 1; break;
-    case 'z': case 'Z': run_options.no_validation = 1; break;
-    case 'c': case 'C': run_options.update_control_file = 1; break;
-    case 'n': case 'N': run_options.only_listed_fields = 1; break;
-    case 's': case 'S': break;  // accepted, no effect
-    case 'e': case 'E':
+    case 'b':
+    case 'B':
+      run_options.wait_at_exit = 1;
+      break;
+    case 'q':
+    case 'Q':
+      run_options.quiet = 1;
+      break;
+    case 'v':
+    case 'V':
+      run_options.verbose = 1;
+      break;
+    case 'r':
+    case 'R':
+      run_options.raw_output = 1;
+      break;
+    case 'h':
+    case 'H':
+      run_options.database_format = 1;
+      break;
+    case 'x':
+    case 'X':
+      run_options.explain = 1;
+      break;
+    case 'y':
+    case 'Y':
+      run_options.allow_structure_errors = 1;
+      break;
+    case 'z':
+    case 'Z':
+      run_options.no_validation = 1;
+      break;
+    case 'c':
+    case 'C':
+      run_options.update_control_file = 1;
+      break;
+    case 'n':
+    case 'N':
+      run_options.only_listed_fields = 1;
+      break;
+    case 's':
+    case 'S':
+      break;  // accepted, no effect
+    case 'e':
+    case 'E':
       run_options.max_errors = run_options.max_warnings = (uint32_t)atol(rest);
       break;
-    case 'w': case 'W': run_options.warning_level = (uint32_t)atol(rest); break;
-    case 'a': case 'A':
+    case 'w':
+    case 'W':
+      run_options.warning_level = (uint32_t)atol(rest);
+      break;
+    case 'a':
+    case 'A':
       // A step of 0 (or a negative one, which would wrap to a huge block)
       // cannot size a block or grow a list: such a value keeps the default.
       run_options.allocation_step = atol(rest) > 0 ? (uint32_t)atol(rest) : 128;
       break;
-    case 'd': case 'D': run_options.debug_level = (uint32_t)atol(rest); break;
-    case 'f': case 'F':
+    case 'd':
+    case 'D':
+      run_options.debug_level = (uint32_t)atol(rest);
+      break;
+    case 'f':
+    case 'F':
       run_options.batch_mode = 1;
       run_options.batch_number = (uint32_t)atol(rest);
       break;
-    case 'i': case 'I': {
+    case 'i':
+    case 'I': {
       uint32_t n = (uint32_t)atol(rest);
       if (n == 0 || n > record_definition->field_count) {
         if (!run_options.batch_mode) fprintf(stderr, "Field number out of range %u\n", n);
@@ -105,34 +154,43 @@ static void read_switch(const char *argument) {
       record_definition->fields[n - 1].skip = 1;
       break;
     }
-    case 'j': case 'J':
+    case 'j':
+    case 'J':
       if (run_options.ignored_rule_count >= MAX_IGNORED_RULES) {
         if (!run_options.batch_mode) fprintf(stderr, "Too many rules to ignore.");
         internal_error(IERR_SWITCH);
       }
       run_options.ignored_rules[run_options.ignored_rule_count++] = (int32_t)atol(rest);
       break;
-    case 'g': case 'G': case 'l': case 'L':
+    case 'g':
+    case 'G':
+    case 'l':
+    case 'L':
       if (rest[0] < '1' || rest[0] > '6') unknown_switch(argument);
       run_options.country[rest[0] - '0'] = 1;
       break;
-    case 't': case 'T':
+    case 't':
+    case 'T':
       if (!type_letter(rest[0])) unknown_switch(argument);
       run_options.input_type = type_letter(rest[0]);
       break;
-    case 'u': case 'U':
+    case 'u':
+    case 'U':
       if (!type_letter(rest[0])) unknown_switch(argument);
       run_options.output_type = type_letter(rest[0]);
       break;
-    case 'o': case 'O':
+    case 'o':
+    case 'O':
       copy_argument(run_options.batch_output_path, sizeof run_options.batch_output_path, rest,
                     "Batch output path");
       break;
-    case 'p': case 'P':
-      copy_argument(run_options.reference_directory, sizeof run_options.reference_directory,
-                    rest, "Reference directory");
+    case 'p':
+    case 'P':
+      copy_argument(run_options.reference_directory, sizeof run_options.reference_directory, rest,
+                    "Reference directory");
       break;
-    default: unknown_switch(argument);
+    default:
+      unknown_switch(argument);
   }
 }
 

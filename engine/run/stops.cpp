@@ -71,7 +71,8 @@ void internal_error(uint32_t code) {
       profile_set("Flags", "InternalError", internal_error_name(code), run_state.info_file_name);
     end_process((int)code);
   }
-  if (code != IERR_USAGE) fprintf(stderr, "%s- Internal Error: #%u\n", run_state.program_name, code);
+  if (code != IERR_USAGE)
+    fprintf(stderr, "%s- Internal Error: #%u\n", run_state.program_name, code);
   fclose(stderr);
   wait_for_key();
   end_process(-1);

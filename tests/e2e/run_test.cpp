@@ -1,7 +1,6 @@
 // The run driver end to end: start-up, the character check, line splitting
 // stops, progress marks, missing and unreadable files, in both modes.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -90,9 +89,9 @@ TEST(Run, ProgressRowsOfFifty) {
   for (int i = 0; i < 120; ++i) data += record() + "\n";
   dir.write("data.csv", data);
   RunResult r = dir.run("57026", {"data.csv", "-n"});
-  EXPECT_NE(r.out.find(loading_57026 + "\n00000000: " + std::string(50, '.') + "\n00000050: " +
-                       std::string(50, '.') + "\n00000100: " + std::string(20, '.') +
-                       "\n\nComplete. 120 lines"),
+  EXPECT_NE(r.out.find(loading_57026 + "\n00000000: " + std::string(50, '.') +
+                       "\n00000050: " + std::string(50, '.') +
+                       "\n00000100: " + std::string(20, '.') + "\n\nComplete. 120 lines"),
             std::string::npos)
       << r;
 }
@@ -103,7 +102,9 @@ struct IllegalCase {
   std::string shown;  // as the message shows it
 };
 
-void PrintTo(const IllegalCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const IllegalCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class IllegalCharacter : public testing::TestWithParam<IllegalCase> {};
 
@@ -111,16 +112,16 @@ TEST_P(IllegalCharacter, StopsTheRunOnItsLine) {
   const IllegalCase &c = GetParam();
   WorkDir dir;
   write_reference_files(dir);
-  dir.write("data.csv", record() + "\n57026,0001,A" + c.byte + record().substr(12) + "\n" +
-                            record() + "\n");
+  dir.write("data.csv",
+            record() + "\n57026,0001,A" + c.byte + record().substr(12) + "\n" + record() + "\n");
   RunResult r = dir.run("57026", {"data.csv", "-n", "-q"});
   EXPECT_EQ(r.status, 0) << r;
   std::string message = "\nIllegal character (" + c.shown +
                         ") in Data File, Line 2 at position 13.\n"
                         "Processing terminated due to illegal character.\n";
-  EXPECT_EQ(dir.read("57026.err"),
-            plain_header + "\ndata.csv         Line 00000002: Data Structure Error " + message +
-                "\n");
+  EXPECT_EQ(
+      dir.read("57026.err"),
+      plain_header + "\ndata.csv         Line 00000002: Data Structure Error " + message + "\n");
   EXPECT_EQ(r.err, banner_57026 +
                        "\ndata.csv         Line 00000002: Data Structure Error, please see error "
                        "file. \n")
@@ -167,9 +168,10 @@ TEST(Run, AllowedStructureErrorsAreAllReportedAndTheRunGoesOn) {
                 at +
                 "00000001: Data Structure Error \nIllegal character (\t) in Data File, Line 1 at "
                 "position 12.\nProcessing terminated due to illegal character.\n\n" +
-                at + "00000002: Data Structure Error Zero length line(ln= 00000002) in Data File.\n" +
-                at + "00000003: Data Structure Error Illegal character (\") in Data File\n\n" +
-                at + "00000003: Data Structure Error Only -1 fields in Line 00000003\n\n" + at +
+                at +
+                "00000002: Data Structure Error Zero length line(ln= 00000002) in Data File.\n" +
+                at + "00000003: Data Structure Error Illegal character (\") in Data File\n\n" + at +
+                "00000003: Data Structure Error Only -1 fields in Line 00000003\n\n" + at +
                 "00000004: Data Structure Error Only 31 fields in Line 00000004\n\n");
   // The information file keeps the last one.
   EXPECT_NE(dir.read("57026.INF").find("DataStructureError=Only 31 fields in Line 00000004\n"),
@@ -211,8 +213,9 @@ TEST(Run, LongLinesAreReadInPieces) {
   dir.write("data.csv", line + "\n");
   RunResult r = dir.run("57026", {"data.csv", "-n", "-q", "-y"});
   EXPECT_EQ(r.status, 1) << r;
-  EXPECT_NE(dir.read("57026.err").find("Line 00000002: Data Structure Error Only 2 fields in Line "
-                                       "00000002\n"),
+  EXPECT_NE(dir.read("57026.err")
+                .find("Line 00000002: Data Structure Error Only 2 fields in Line "
+                      "00000002\n"),
             std::string::npos);
   EXPECT_NE(r.out.find("Complete. 2 lines"), std::string::npos) << r;
 }
@@ -226,7 +229,9 @@ struct MissingCase {
   std::string info;      // the information file afterwards ("" = absent)
 };
 
-void PrintTo(const MissingCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const MissingCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class MissingFile : public testing::TestWithParam<MissingCase> {};
 
@@ -251,26 +256,62 @@ const std::string finput_info = "[Flags]\nInternalError=IERR_FINPUT\n\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissingFile,
     testing::Values(
-        MissingCase{"DataFile", {"data.csv"}, "data.csv", 255,
-                    "Can't open: data.csv\n57026- Internal Error: #4\n", ""},
-        MissingCase{"Postcodes", {"data.csv"}, "postcode.csv", 255,
-                    "Can't open: postcode.csv\n57026- Internal Error: #4\n", ""},
-        MissingCase{"SubjectCodes", {"data.csv"}, "klemcode.csv", 255,
-                    "Can't open: klemcode.csv\n57026- Internal Error: #4\n", ""},
-        MissingCase{"ValidEntries", {"data.csv"}, "57026va.csv", 255,
-                    "Can't open: 57026va.csv\n57026- Internal Error: #4\n", ""},
-        MissingCase{"ShortTexts", {"data.csv", "-x"}, "57026.bin", 255,
-                    "Can't open: 57026.bin\n57026- Internal Error: #4\n", ""},
-        MissingCase{"BatchDataFile", {"data.csv", "-f42", "-oout.txt"}, "data.csv", 4,
-                    batch_stop_4, finput_info},
-        MissingCase{"BatchNoOutputPath", {"data.csv", "-f42"}, "none", 4, batch_stop_4,
+        MissingCase{"DataFile",
+                    {"data.csv"},
+                    "data.csv",
+                    255,
+                    "Can't open: data.csv\n57026- Internal Error: #4\n",
+                    ""},
+        MissingCase{"Postcodes",
+                    {"data.csv"},
+                    "postcode.csv",
+                    255,
+                    "Can't open: postcode.csv\n57026- Internal Error: #4\n",
+                    ""},
+        MissingCase{"SubjectCodes",
+                    {"data.csv"},
+                    "klemcode.csv",
+                    255,
+                    "Can't open: klemcode.csv\n57026- Internal Error: #4\n",
+                    ""},
+        MissingCase{"ValidEntries",
+                    {"data.csv"},
+                    "57026va.csv",
+                    255,
+                    "Can't open: 57026va.csv\n57026- Internal Error: #4\n",
+                    ""},
+        MissingCase{"ShortTexts",
+                    {"data.csv", "-x"},
+                    "57026.bin",
+                    255,
+                    "Can't open: 57026.bin\n57026- Internal Error: #4\n",
+                    ""},
+        MissingCase{"BatchDataFile",
+                    {"data.csv", "-f42", "-oout.txt"},
+                    "data.csv",
+                    4,
+                    batch_stop_4,
                     finput_info},
-        MissingCase{"BatchLongTexts", {"data.csv", "-f42", "-oout.txt"}, "57026rl.csv", 4,
-                    "Can't open: 57026rl.csv\n" + batch_stop_4, finput_info},
-        MissingCase{"BatchShortTexts", {"data.csv", "-f42", "-oout.txt"}, "57026.bin", 4,
-                    "Can't open: 57026.bin\n" + batch_stop_4, finput_info},
-        MissingCase{"BatchPostcodes", {"data.csv", "-f42", "-oout.txt"}, "postcode.csv", 4,
-                    batch_stop_4, finput_info}),
+        MissingCase{
+            "BatchNoOutputPath", {"data.csv", "-f42"}, "none", 4, batch_stop_4, finput_info},
+        MissingCase{"BatchLongTexts",
+                    {"data.csv", "-f42", "-oout.txt"},
+                    "57026rl.csv",
+                    4,
+                    "Can't open: 57026rl.csv\n" + batch_stop_4,
+                    finput_info},
+        MissingCase{"BatchShortTexts",
+                    {"data.csv", "-f42", "-oout.txt"},
+                    "57026.bin",
+                    4,
+                    "Can't open: 57026.bin\n" + batch_stop_4,
+                    finput_info},
+        MissingCase{"BatchPostcodes",
+                    {"data.csv", "-f42", "-oout.txt"},
+                    "postcode.csv",
+                    4,
+                    batch_stop_4,
+                    finput_info}),
     [](const testing::TestParamInfo<MissingCase> &i) { return i.param.name; });
 
 TEST(Run, NormalRunReportNamesAndAlternateReportName) {

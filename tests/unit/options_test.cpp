@@ -138,11 +138,12 @@ TEST_P(OptionStops, MessageAndStatus) {
   EXPECT_EXIT(parse(c.args, c.def), testing::ExitedWithCode(c.status), c.stderr_text);
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionStops,
     testing::Values(
-        StopCase{{"-k"}, &contract_definition, 255,
+        StopCase{{"-k"},
+                 &contract_definition,
+                 255,
                  "^Unknown command line switch: -k\n57026- Internal Error: #3\n$"},
         StopCase{{"-i0"}, &contract_definition, 255, "^Field number out of range 0\n57026-"},
         StopCase{{"-i33"}, &contract_definition, 255, "^Field number out of range 33\n"},
@@ -153,12 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{{"-g7"}, &contract_definition, 255, "^Unknown command line switch: -g7\n"},
         StopCase{{"-gx"}, &contract_definition, 255, "^Unknown command line switch: -gx\n"},
         StopCase{{"-"}, &contract_definition, 255, "^Unknown command line switch: -\n"},
-        StopCase{{"a.csv", "b.csv"}, &contract_definition, 255,
+        StopCase{{"a.csv", "b.csv"},
+                 &contract_definition,
+                 255,
                  "^Too many input files: b.csv\n57026- Internal Error: #2\n$"},
-        StopCase{{"-f12", "-k"}, &contract_definition, 3,
+        StopCase{{"-f12", "-k"},
+                 &contract_definition,
+                 3,
                  "^00000000 #############    ### ######## 3      ####   #\n$"},
         StopCase{{"-k", "-f12"}, &contract_definition, 255, "^Unknown command line switch: -k\n"},
-        StopCase{{"-f1", "a.csv", "b.csv"}, &contract_definition, 2,
+        StopCase{{"-f1", "a.csv", "b.csv"},
+                 &contract_definition,
+                 2,
                  "^00000000 #############    ### ######## 2      ####   #\n$"}),
     [](const testing::TestParamInfo<StopCase> &info) { return std::to_string(info.index); });
 
@@ -178,8 +185,7 @@ TEST(OptionStops, OverlongArgumentsAreRefused) {
   EXPECT_EXIT(parse({long_path}), testing::ExitedWithCode(255),
               "^Reference directory is too long \\(at most 255 characters\\)");
   std::string long_output = "-o" + std::string(256, 'o');
-  EXPECT_EXIT(parse({long_output}), testing::ExitedWithCode(255),
-              "^Batch output path is too long");
+  EXPECT_EXIT(parse({long_output}), testing::ExitedWithCode(255), "^Batch output path is too long");
   // The longest that fit are taken whole.
   parse({std::string(254, 'd'), "-p" + std::string(255, 'p')});
   EXPECT_EQ(strlen(run_state.data_file_name), 254u);

@@ -15,7 +15,9 @@ struct SplitCase {
   std::vector<std::string> values;  // field_value of fields 0, 1, ...
 };
 
-void PrintTo(const SplitCase &c, std::ostream *os) { *os << c.line; }
+void PrintTo(const SplitCase &c, std::ostream *os) {
+  *os << c.line;
+}
 
 class SplitComma : public testing::TestWithParam<SplitCase> {};
 
@@ -33,12 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SplitCase{"A,B,E", 3, {"A", "B", "E"}},
                     SplitCase{"\"A\",\"B\"", 2, {"A", "B\""}},
                     SplitCase{"AB,,DE", 3, {"AB", "", "DE"}},
-                    SplitCase{"\"A,B\",E", 2, {"A,B", "E"}},
-                    SplitCase{"\"AB\"E,F", -1, {}},
-                    SplitCase{"\"A\"\"B\",E", -1, {}},
-                    SplitCase{"A\"x,y\",B", 2, {"A\"x,y", "B"}},
-                    SplitCase{"", 1, {""}},
-                    SplitCase{"\"A\",\"\",C", 3, {"A", "", "C"}}),
+                    SplitCase{"\"A,B\",E", 2, {"A,B", "E"}}, SplitCase{"\"AB\"E,F", -1, {}},
+                    SplitCase{"\"A\"\"B\",E", -1, {}}, SplitCase{"A\"x,y\",B", 2, {"A\"x,y", "B"}},
+                    SplitCase{"", 1, {""}}, SplitCase{"\"A\",\"\",C", 3, {"A", "", "C"}}),
     [](const testing::TestParamInfo<SplitCase> &info) { return std::to_string(info.index); });
 
 TEST(SplitComma, StartsAndNulsInPlace) {
