@@ -73,9 +73,9 @@ peak_kb() {
 
 echo "Generating $lines contract and $lines person lines (about 3% faulty) in $work"
 copy_reference_data "$work"
-for spec in "57026 csv contract.csv" "57026 fixed contract.txt" \
+for case_words in "57026 csv contract.csv" "57026 fixed contract.txt" \
             "57025 csv person.csv" "57025 fixed person.txt"; do
-  set -- $spec
+  set -- $case_words
   "$generator" --program "$1" --records "$lines" --format "$2" --faults 3% --seed 11 -o "$3" &
 done
 wait
@@ -86,9 +86,9 @@ echo
 echo "Run times in seconds (fastest of $repeat), ratios of the columns"
 printf '%-16s %8s %8s %8s %12s %7s %7s %7s\n' file "wc -l" "-q -z" "-q -e0" "-x -w0 -e0" \
   "z/wc" "e0/z" "x/e0"
-for spec in "$contract contract.csv" "$contract contract.txt -tf" \
+for case_words in "$contract contract.csv" "$contract contract.txt -tf" \
             "$person person.csv" "$person person.txt -tf"; do
-  set -- $spec
+  set -- $case_words
   program=$1 file=$2
   shift 2
   wc_t=$(best_time wc -l "$file")
@@ -103,8 +103,8 @@ echo "Goals: e0/z at most 3, z/wc at most 4."
 echo
 echo "Peak memory (max RSS in KB, largest of $repeat runs) of -q -x -w0 -e0"
 printf '%-10s %12s %12s %7s\n' program "100k lines" "$lines lines" ratio
-for spec in "$contract contract" "$person person"; do
-  set -- $spec
+for case_words in "$contract contract" "$person person"; do
+  set -- $case_words
   small=$(peak_kb "$1" "$2-100k.csv" -q -x -w0 -e0)
   large=$(peak_kb "$1" "$2.csv" -q -x -w0 -e0)
   printf '%-10s %12s %12s %7s\n' "$2" "$small" "$large" "$(ratio "$large" "$small")"

@@ -786,7 +786,7 @@ void usage(FILE *to) {
           "  --country NAME     england, scotland, wales, ni or none (default): make\n"
           "                     records valid for a run with -g1, -g2, -g3, -g4 or none\n"
           "  --seed N           seed of the random choices (default 1)\n"
-          "  --faults SPEC      3%%          about 3%% of the records carry one fault,\n"
+          "  --faults SHARE     3%%          about 3%% of the records carry one fault,\n"
           "                                of a kind that leaves the line readable\n"
           "                     3%%:k1,k2    the same, of the kinds named\n"
           "                     k1,k2       every record carries a fault, the kinds\n"
@@ -816,19 +816,19 @@ unsigned long number_argument(const char *text) {
   return value;
 }
 
-void parse_faults(Request &request, const std::string &spec) {
-  std::string kinds = spec;
-  size_t percent = spec.find('%');
+void parse_faults(Request &request, const std::string &text) {
+  std::string kinds = text;
+  size_t percent = text.find('%');
   if (percent != std::string::npos) {
     char *end = nullptr;
-    const std::string share = spec.substr(0, percent);
+    const std::string share = text.substr(0, percent);
     double rate = strtod(share.c_str(), &end);
     if (share.empty() || rate < 0 || rate > 100 || *end)
-      bad_usage("not a share of records: ", spec.c_str());
+      bad_usage("not a share of records: ", text.c_str());
     request.fault_rate_ppm = (unsigned)(rate * 10000 + 0.5);
-    const std::string rest = spec.substr(percent + 1);
+    const std::string rest = text.substr(percent + 1);
     if (!rest.empty() && rest[0] != ':')
-      bad_usage("expected :kinds after the share in ", spec.c_str());
+      bad_usage("expected :kinds after the share in ", text.c_str());
     kinds = rest.empty() ? rest : rest.substr(1);
   } else {
     request.every_record = true;
@@ -841,7 +841,7 @@ void parse_faults(Request &request, const std::string &spec) {
     request.kinds.push_back(name);
     from = comma == std::string::npos ? kinds.size() : comma + 1;
   }
-  if (request.every_record && request.kinds.empty()) bad_usage("no fault kind in ", spec.c_str());
+  if (request.every_record && request.kinds.empty()) bad_usage("no fault kind in ", text.c_str());
 }
 
 void list_faults() {
