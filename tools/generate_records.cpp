@@ -124,7 +124,9 @@ bool split_reference_line(const std::string &line, std::string *abbrev, std::str
   return true;
 }
 
-void load_valid_entries(const std::string &path) {
+// Hands the Abbrev and Code columns of every line of a reference file to add.
+template <typename Add>
+void read_reference_file(const std::string &path, Add add) {
   std::ifstream in(path);
   if (!in) {
     fprintf(stderr, "generate_records: cannot read %s\n", path.c_str());
@@ -132,18 +134,19 @@ void load_valid_entries(const std::string &path) {
   }
   std::string line, abbrev, code;
   while (std::getline(in, line))
-    if (split_reference_line(line, &abbrev, &code)) valid_entries[abbrev].push_back(code);
+    if (split_reference_line(line, &abbrev, &code)) add(abbrev, code);
+}
+
+void load_valid_entries(const std::string &path) {
+  read_reference_file(path, [](const std::string &abbrev, const std::string &code) {
+    valid_entries[abbrev].push_back(code);
+  });
 }
 
 void load_klem_codes(const std::string &path) {
-  std::ifstream in(path);
-  if (!in) {
-    fprintf(stderr, "generate_records: cannot read %s\n", path.c_str());
-    exit(1);
-  }
-  std::string line, abbrev, code;
-  while (std::getline(in, line))
-    if (split_reference_line(line, &abbrev, &code) && code != "XXXX") klem_codes.push_back(code);
+  read_reference_file(path, [](const std::string &, const std::string &code) {
+    if (code != "XXXX") klem_codes.push_back(code);
+  });
 }
 
 const Codes &codes_of(const char *field) {
