@@ -26,9 +26,7 @@ std::string record(const std::string &recid = "57026") {
 }
 
 void write_reference_files(const WorkDir &dir) {
-  dir.write("postcode.csv", "P,AB1 2CD,x\n");
-  dir.write("klemcode.csv", "K,K100,x\n");
-  dir.write("57026va.csv", "RECID,57026,x\n");
+  dir.write_small_reference_files("57026");
   dir.write("57026.bin", std::string(4, '\0'));
   dir.write("57026rl.csv", "Rule,a,b,c,Text\n");
 }

@@ -34,9 +34,7 @@ std::string record(const std::string &instid = "0001") {
 }
 
 void write_reference_files(const WorkDir &dir) {
-  dir.write("postcode.csv", "P,AB1 2CD,x\n");
-  dir.write("klemcode.csv", "K,K100,x\n");
-  dir.write("57026va.csv", "RECID,57026,x\n");
+  dir.write_small_reference_files("57026");
 }
 
 TEST(Run, CleanFileConsoleReportAndInformationFile) {
@@ -356,9 +354,7 @@ std::string person_line(int errors) {
 }
 
 RunResult run_error_limit(const WorkDir &dir, const std::vector<int> &errors_per_line) {
-  dir.write("postcode.csv", "P,AB1 2CD,x\n");
-  dir.write("klemcode.csv", "K,K100,x\n");
-  dir.write("57025va.csv", "RECID,57025,x\n");
+  dir.write_small_reference_files("57025");
   std::string data;
   for (int errors : errors_per_line) data += person_line(errors);
   dir.write("data.csv", data);
@@ -389,9 +385,7 @@ TEST(ErrorLimit, ExceededWritesTheMessageAfterTheLine) {
 
 TEST(ErrorLimit, ZeroMeansNoLimit) {
   WorkDir dir;
-  dir.write("postcode.csv", "P,AB1 2CD,x\n");
-  dir.write("klemcode.csv", "K,K100,x\n");
-  dir.write("57025va.csv", "RECID,57025,x\n");
+  dir.write_small_reference_files("57025");
   std::string data;
   for (int i = 0; i < 1200; ++i) data += person_line(1);
   dir.write("data.csv", data);

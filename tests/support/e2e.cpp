@@ -66,6 +66,12 @@ void WorkDir::remove(const std::string &name) const {
   unlink(file(name).c_str());
 }
 
+void WorkDir::write_small_reference_files(const std::string &record_code) const {
+  write("postcode.csv", "P,AB1 2CD,x\n");
+  write("klemcode.csv", "K,K100,x\n");
+  write(record_code + "va.csv", "RECID," + record_code + ",x\n");
+}
+
 void WorkDir::copy_shipped_data(const std::string &record_code) const {
   const std::string from_source[] = {record_code + "va.csv", "klemcode.csv", "postcode.csv"};
   for (const std::string &name : from_source) write(name, slurp(source_data_dir() + "/" + name));

@@ -33,6 +33,10 @@ class WorkDir {
   bool exists(const std::string &name) const;
   void remove(const std::string &name) const;
 
+  // One-line reference files for a program ("57026" or "57025"): postcode
+  // AB1 2CD, subject code K100, and the record code as RECID's valid entry.
+  void write_small_reference_files(const std::string &record_code) const;
+
   // Copies the shipped reference data and rule texts of a program
   // ("57026" or "57025") into the directory.
   void copy_shipped_data(const std::string &record_code) const;
