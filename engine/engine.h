@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // Record layout (engine/input)
@@ -229,21 +230,50 @@ const char *internal_error_name(uint32_t code);
 
 // Index of the first field named exactly so; 0 when none is.
 uint32_t find_field(const char *name);
+// A field's value with its length (the value ends at its first NUL).
+struct FieldView {
+  const char *value;
+  uint32_t length;
+};
+
+// The run driver holds the current line while it validates its fields: the
+// line and the field starts do not change in between, so every field's
+// value is taken once at the hold and kept until the release.
+void field_values_hold(void);
+void field_values_release(void);
+// The held line, read by the inline readers below; count is 0 when no line
+// is held. Each value lies in the line or in its field's own buffer.
+enum { HELD_FIELDS = 64 };
+struct HeldLine {
+  uint64_t line;
+  uint32_t count;
+  FieldView field[HELD_FIELDS];
+};
+extern HeldLine held_line;
+
+// While a line is held, a number of its own (no two holds share one), so
+// that a rule set may keep what it works out about the line; 0 otherwise.
+inline uint64_t field_values_held_line(void) {
+  return held_line.line;
+}
+
+// The value as field_value gives it when no line is held.
+FieldView field_view_unheld(uint32_t index);
+
+inline FieldView field_view(uint32_t index) {
+  if (index < held_line.count) return held_line.field[index];
+  return field_view_unheld(index);
+}
+
 // Values come back in buffers (or in the line itself) that the next call of
 // the same operation may overwrite (field_text and field_number share one).
-const char *field_value(uint32_t index);
+inline const char *field_value(uint32_t index) {
+  return field_view(index).value;
+}
 const char *field_text(uint32_t index);
 int32_t field_number(uint32_t index);
 const char *field_substring(uint32_t index, uint32_t offset, uint32_t count);
 int32_t default_applies(int32_t flag);
-// The run driver holds the current line while it validates its fields: the
-// line and the field starts do not change in between, so field_value may
-// keep each field's value until the release.
-void field_values_hold(void);
-void field_values_release(void);
-// While a line is held, a number of its own (no two holds share one), so
-// that a rule set may keep what it works out about the line; 0 otherwise.
-uint64_t field_values_held_line(void);
 
 // Splits run_state.line in place; records starts for indices below
 // entry_count; counts up to the record's field_count. Returns the fields
@@ -259,6 +289,10 @@ uint32_t count_full_fields(FLD *layout);
 // Validates run_state.current_field, writes its failure line, counts it.
 // Returns the rule number for an error, else 0.
 uint32_t validate_field(void);
+// Validates every field of the current line in turn, as validate_field does,
+// leaving run_state.current_field at the field count (not in batch mode,
+// where each field's values follow its result).
+void validate_fields(void);
 // True for the contract record (record code "..26"), whose batch detail
 // lines and full-text layouts carry a Contract ID column.
 bool record_has_contract_id(void);
@@ -309,6 +343,15 @@ void load_reference_data(void);
 
 bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high);
 bool list_contains(const ValidEntryList *list, const char *text);
+// A list without an index (one built by hand) is scanned.
+bool list_scan(const ValidEntryList *list, const char *text);
+// Whether a list's lookup index holds an entry equal to text, which is
+// length characters long (engine/refdata/entry_index.cpp).
+bool entry_index_contains(const EntryIndex *index, const char *text, uint32_t length);
+// list_contains for a text of the given length (it ends there with a NUL).
+inline bool list_contains_view(const ValidEntryList *list, const char *text, uint32_t length) {
+  return list->index ? entry_index_contains(list->index, text, length) : list_scan(list, text);
+}
 bool printable_up_to(uint32_t maximum);
 bool decimal_percentage(uint32_t minimum_tenths);
 bool identifier_check_digit(void);
@@ -339,12 +382,21 @@ enum { SEVERITY_ERROR = 99 };
 // run_state.rule_message, sets the severity and returns true.
 bool rule_reported(uint32_t rule, uint32_t severity, const char *message);
 
-// The whole value of a field equals the literal (case-sensitive).
-bool field_is(uint32_t index, const char *text);
+// The whole value of a field equals the literal (case-sensitive). Inline,
+// so that the length of a literal is known where it is written and the
+// comparison takes a few instructions.
+inline bool field_is(uint32_t index, const char *text) {
+  const FieldView v = field_view(index);
+  const size_t n = strlen(text);
+  return v.length == n && memcmp(v.value, text, n) == 0;
+}
 // The value equals one of the texts of a null-terminated array.
 bool field_is_one_of(uint32_t index, const char *const *texts);
 // The value is in the field's own valid-entry list.
-bool field_in_own_list(uint32_t index);
+inline bool field_in_own_list(uint32_t index) {
+  const FieldView v = field_view(index);
+  return list_contains_view(&record_definition->fields[index].valid_entries, v.value, v.length);
+}
 // Character k (1-based) of a field's value; '\0' beyond the value's end.
 char field_char(uint32_t index, uint32_t k);
 // The numeric value compared as an unsigned 32-bit number.

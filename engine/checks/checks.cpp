@@ -21,8 +21,9 @@ static bool all_digits(const char *text) {
 }
 
 bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
-  const char *value = field_value(index);
-  size_t length = text_length(value);
+  const FieldView v = field_view(index);
+  const char *value = v.value;
+  const size_t length = v.length;
   if (length == 0 || length != record_definition->fields[index].length) return false;
   if (!all_digits(value)) return false;
   // The declared lengths in use keep the number within 32 bits; a longer
@@ -33,8 +34,10 @@ bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
 }
 
 bool list_contains(const ValidEntryList *list, const char *text) {
-  // A loaded list answers from its index; a list built by hand is scanned.
-  if (list->index) return entry_index_contains(list->index, text);
+  return list_contains_view(list, text, (uint32_t)text_length(text));
+}
+
+bool list_scan(const ValidEntryList *list, const char *text) {
   // Equality over the longer of the two texts: exact and case-sensitive.
   for (uint32_t i = 0; i < list->count; ++i)
     if (strcmp(list->entries[i], text) == 0) return true;
@@ -42,8 +45,9 @@ bool list_contains(const ValidEntryList *list, const char *text) {
 }
 
 bool printable_up_to(uint32_t maximum) {
-  const char *value = field_value(run_state.current_field);
-  size_t length = text_length(value);
+  const FieldView v = field_view(run_state.current_field);
+  const char *value = v.value;
+  const size_t length = v.length;
   if (length == 0 || length > maximum) return false;
   for (; *value; ++value)
     if (!ascii_printable(*value)) return false;
@@ -109,14 +113,21 @@ static bool element_matches(const char **pattern, char c) {
   }
 }
 
+// The value matches when the pattern has as many characters as the value
+// has, plus one for each '?' in it, and each value character matches the
+// next element. Both are settled in one pass: the elements are matched
+// first, then the rest of the pattern is counted.
 bool matches_pattern(const char *pattern, const char *value) {
-  size_t escapes = 0, pattern_length = 0;
-  for (const char *p = pattern; *p; ++p, ++pattern_length)
+  const char *p = pattern;
+  size_t escapes = 0, value_length = 0;
+  for (; value[value_length] != '\0'; ++value_length) {
+    if (p[0] == '?') escapes += p[1] == '?' ? 2 : 1;
+    if (!element_matches(&p, value[value_length])) return false;
+  }
+  size_t pattern_length = (size_t)(p - pattern);
+  for (; *p; ++p, ++pattern_length)
     if (*p == '?') ++escapes;
-  if (pattern_length != text_length(value) + escapes) return false;
-  for (; *value; ++value)
-    if (!element_matches(&pattern, *value)) return false;
-  return true;
+  return pattern_length == value_length + escapes;
 }
 
 // institution_codes: each institution identifier plus 1000, "1001" twice,

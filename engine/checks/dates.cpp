@@ -85,6 +85,7 @@ static char *put_digits(char *at, int32_t number, int count) {
 // whole (as two words: characters 1-8, and 9-11 with the length).
 struct DateMemo {
   uint64_t key[2];  // 0 for no text (a date form has 8 to 10 characters)
+  uint64_t line;    // the held line whose value of this field made the key
   bool matched;     // one of the date patterns matches
   bool valid;
   DateParts parts;
@@ -133,15 +134,27 @@ static void parse_date_text(const char *value, DateMemo *m) {
 }
 
 // The result for the value of field index; null when the value cannot be
-// a date (its length).
-static const DateMemo *date_of(uint32_t index, const char *value) {
-  size_t length = 0;
-  while (length < 11 && value[length] != '\0') ++length;
-  if (length < 8 || length > 10) return nullptr;
+// a date (its length). While a line is held, the field's value does not
+// change, and a memo made from it in this line is taken without its key.
+static const DateMemo *date_of(uint32_t index) {
+  DateMemo *m = &date_memo[index % DATE_MEMO_SIZE];
+  const uint64_t line = index < DATE_MEMO_SIZE ? field_values_held_line() : 0;
+  if (line != 0 && m->line == line) return m->key[0] == 0 ? nullptr : m;
+  const FieldView v = field_view(index);
+  const char *value = v.value;
+  const size_t length = v.length;
+  if (length < 8 || length > 10) {
+    if (line != 0) {
+      // Remembered as no date for this line; the next value is parsed afresh.
+      m->line = line;
+      m->key[0] = m->key[1] = 0;
+    }
+    return nullptr;
+  }
   uint64_t key[2] = {0, (uint64_t)length << 56};
   memcpy(&key[0], value, 8);
   for (size_t k = 8; k < length; ++k) key[1] |= (uint64_t)(unsigned char)value[k] << (8 * (k - 8));
-  DateMemo *m = &date_memo[index % DATE_MEMO_SIZE];
+  m->line = line;
   if (m->key[0] == key[0] && m->key[1] == key[1]) return m;
   m->key[0] = key[0];
   m->key[1] = key[1];
@@ -152,7 +165,7 @@ static const DateMemo *date_of(uint32_t index, const char *value) {
 // A value that matches a pattern zeroes the place even when it names no
 // valid day; one that matches none leaves the place untouched.
 bool parse_date(uint32_t index, DateParts *place) {
-  const DateMemo *m = date_of(index, field_value(index));
+  const DateMemo *m = date_of(index);
   if (!m || !m->matched) return false;
   if (place) *place = m->parts;
   return m->valid;
@@ -208,7 +221,7 @@ int32_t date_difference(const char *first, const char *second) {
 const char *format_date(uint32_t index) {
   static char text[32];
   text[0] = '\0';
-  const DateMemo *m = date_of(index, field_value(index));
+  const DateMemo *m = date_of(index);
   if (m && m->valid) memcpy(text, m->text, sizeof m->text);
   return text;
 }
@@ -219,7 +232,7 @@ const char *format_date(uint32_t index) {
 
 // The date text of the field's value, or the empty text.
 static const char *date_text_of(uint32_t index, const DateMemo **memo) {
-  const DateMemo *m = date_of(index, field_value(index));
+  const DateMemo *m = date_of(index);
   *memo = m && m->valid ? m : nullptr;
   return *memo ? m->text : "";
 }

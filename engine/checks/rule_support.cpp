@@ -12,26 +12,18 @@ bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   return true;
 }
 
-// Exact equality of two texts. Most comparisons of a value with a literal
-// fail at the first character, which is compared here; texts that agree
-// there go to strcmp, which is quicker over longer texts.
-static bool same_text(const char *a, const char *b) {
-  return *a == *b && (*a == '\0' || strcmp(a + 1, b + 1) == 0);
-}
-
-bool field_is(uint32_t index, const char *text) {
-  return same_text(field_value(index), text);
+// A value character is never NUL, so a shorter text differs at its end.
+static bool view_is(FieldView v, const char *text) {
+  for (uint32_t k = 0; k < v.length; ++k)
+    if (text[k] != v.value[k]) return false;
+  return text[v.length] == '\0';
 }
 
 bool field_is_one_of(uint32_t index, const char *const *texts) {
-  const char *value = field_value(index);
+  const FieldView v = field_view(index);
   for (; *texts; ++texts)
-    if (same_text(value, *texts)) return true;
+    if (view_is(v, *texts)) return true;
   return false;
-}
-
-bool field_in_own_list(uint32_t index) {
-  return list_contains(&record_definition->fields[index].valid_entries, field_value(index));
 }
 
 // A field's value with its length, for the helpers that read several of
@@ -45,8 +37,8 @@ struct FieldChars {
 static FieldChars field_chars(uint32_t index) {
   // The value ends where field_value ends it (fixed-length fields lose
   // their trailing blanks, separated fields end at the splitter's NUL).
-  const char *value = field_value(index);
-  return FieldChars{value, strlen(value)};
+  const FieldView v = field_view(index);
+  return FieldChars{v.value, v.length};
 }
 
 char field_char(uint32_t index, uint32_t k) {

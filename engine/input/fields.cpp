@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "input/chunks.h"
 
 const RecordDefinition *record_definition;
 
@@ -44,32 +45,15 @@ uint32_t find_field(const char *name) {
   return 0;
 }
 
-// While the run driver holds the line (field_values_hold), each field's
-// value is taken once and kept: the rules read the same few fields many
-// times per line. A kept value lies in the line or in its field's own
-// buffer, so it stays valid until the line is released. Each hold has a
-// number of its own (64 bits: it never comes round again).
-enum { HELD_FIELDS = 64 };
-struct HeldValues {
-  uint64_t line;                   // counts the holds, never repeats; 0 when not holding
-  uint64_t count;                  // holds so far
-  uint64_t taken[HELD_FIELDS];     // the hold in which a field's value was taken
-  const char *value[HELD_FIELDS];  // in the line, or in copy[i]
-  char copy[HELD_FIELDS][VALUE_BUFFER_SIZE];
-};
-static HeldValues held;
-
-void field_values_hold(void) {
-  held.line = ++held.count;
-}
-
-void field_values_release(void) {
-  held.line = 0;
-}
-
-uint64_t field_values_held_line(void) {
-  return held.line;
-}
+// While the run driver holds the line (field_values_hold), every field's
+// value is taken once, with its length, and read from held_line: the rules
+// read the same few fields many times per line. A held value lies in the
+// line or in its field's own buffer, so it stays valid until the line is
+// released. Each hold has a number of its own (64 bits: it never comes
+// round again).
+HeldLine held_line;
+static uint64_t hold_count;
+static char held_copy[HELD_FIELDS][VALUE_BUFFER_SIZE];
 
 static const char *value_of(char *buffer, uint32_t index) {
   const FLD *field = &record_definition->fields[index];
@@ -78,44 +62,160 @@ static const char *value_of(char *buffer, uint32_t index) {
   return separated_value_at(buffer, field->start, VALUE_BUFFER_SIZE - 1);
 }
 
-const char *field_value(uint32_t index) {
-  static char buffer[VALUE_BUFFER_SIZE];
-  if (held.line == 0 || index >= HELD_FIELDS) return value_of(buffer, index);
-  if (held.taken[index] != held.line) {
-    held.value[index] = value_of(held.copy[index], index);
-    held.taken[index] = held.line;
+static uint32_t text_length(const char *text) {
+  uint32_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
+// Where the NULs of the line are, from its start to its end (bit k of
+// word w for character 64 w + k), so that each value's length is found
+// without reading its characters.
+enum { NUL_WORDS = LINE_BUFFER_SIZE / 64 };
+static uint64_t nul_map[NUL_WORDS];
+
+// Fills nul_map up to the word that holds position end (a NUL).
+static void map_nuls(uint32_t end) {
+  for (uint32_t w = 0; w <= end / 64; ++w) nul_map[w] = chunk_nul_bits(run_state.line + 64 * w);
+}
+
+// The first NUL at or after start; one is known to lie at or before the
+// mapped end.
+static uint32_t next_nul(uint32_t start) {
+  uint32_t w = start / 64;
+  uint64_t bits = nul_map[w] & (~0ull << (start % 64));
+  while (bits == 0) bits = nul_map[++w];
+  return 64 * w + (uint32_t)__builtin_ctzll(bits);
+}
+
+// A field's value as value_of gives it, with its length.
+static FieldView unmapped_value(uint32_t index) {
+  const char *value = value_of(held_copy[index], index);
+  return FieldView{value, text_length(value)};
+}
+
+// When the line ends in a NUL within the buffer, the values that start
+// within the line are measured with the map. A separated value is read in
+// place when it would be read no further than the line's end; a fixed-length
+// value ends at the first NUL or after its length, within the line either
+// way, and is read in place when a NUL follows it, else copied into its
+// field's own buffer.
+static void hold_separated_values(uint32_t count, uint32_t end) {
+  const FLD *const fields = record_definition->fields;
+  char *const line = run_state.line;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t start = fields[i].start;
+    if (start <= end && end - start < VALUE_BUFFER_SIZE - 1)
+      held_line.field[i] = FieldView{line + start, next_nul(start) - start};
+    else
+      held_line.field[i] = unmapped_value(i);
   }
-  return held.value[index];
+}
+
+static void hold_fixed_values(uint32_t count, uint32_t end) {
+  const FLD *const fields = record_definition->fields;
+  char *const line = run_state.line;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t start = fields[i].start;
+    if (start > end) {
+      held_line.field[i] = unmapped_value(i);
+      continue;
+    }
+    const uint32_t limit = bounded_length(fields[i].length);
+    uint32_t length = next_nul(start) - start;
+    if (length > limit) length = limit;
+    const char *value = line + start;
+    if (line[start + length] != '\0') {
+      char *copy = held_copy[i];
+      memcpy(copy, value, length);
+      copy[length] = '\0';
+      value = copy;
+    }
+    held_line.field[i] = FieldView{value, length};
+  }
+}
+
+void field_values_hold(void) {
+  held_line.line = ++hold_count;
+  const uint32_t field_count = record_definition->field_count;
+  const uint32_t count = field_count < (uint32_t)HELD_FIELDS ? field_count : (uint32_t)HELD_FIELDS;
+  held_line.count = count;
+  const uint32_t end = run_state.line_length;
+  if (end >= LINE_BUFFER_SIZE || run_state.line[end] != '\0') {
+    for (uint32_t i = 0; i < count; ++i) held_line.field[i] = unmapped_value(i);
+    return;
+  }
+  map_nuls(end);
+  if (run_options.input_type == INPUT_FIXED)
+    hold_fixed_values(count, end);
+  else
+    hold_separated_values(count, end);
+}
+
+void field_values_release(void) {
+  held_line.line = 0;
+  held_line.count = 0;
+}
+
+FieldView field_view_unheld(uint32_t index) {
+  static char buffer[VALUE_BUFFER_SIZE];
+  const char *value = value_of(buffer, index);
+  return FieldView{value, text_length(value)};
 }
 
 // field_text and field_number share this buffer.
 static char text_buffer[VALUE_BUFFER_SIZE];
 
+// A held value no longer than the field's declared length is its text.
 const char *field_text(uint32_t index) {
   const FLD *field = &record_definition->fields[index];
-  return value_at(text_buffer, field->start, bounded_length(field->length));
+  const uint32_t limit = bounded_length(field->length);
+  if (index < held_line.count && held_line.field[index].length <= limit)
+    return held_line.field[index].value;
+  return value_at(text_buffer, field->start, limit);
 }
 
 static bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// atol's reading of the text. Plain digits after an optional sign, the
-// usual case, are read here; leading blanks and numbers too long for 18
-// digits go to atol itself, which then also decides what an overflow gives.
-int32_t field_number(uint32_t index) {
-  const char *text = field_text(index);
-  const char *p = text;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
+// atol's reading of the first chars characters of text (the field's text).
+// Plain digits after an optional sign, the usual case, are read here;
+// leading blanks and numbers too long for 18 digits go to atol itself, which
+// then also decides what an overflow gives.
+static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
+  uint32_t k = 0;
+  const bool negative = chars > 0 && text[0] == '-';
+  if (chars > 0 && (text[0] == '+' || text[0] == '-')) ++k;
   int64_t number = 0;
   int digits = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
-    if (digits == 18) return (int32_t)atol(text);
-    number = number * 10 + (*p - '0');
+  for (; k < chars && text[k] >= '0' && text[k] <= '9'; ++k, ++digits) {
+    if (digits == 18) return (int32_t)atol(field_text(index));
+    number = number * 10 + (text[k] - '0');
   }
-  if (p == text && is_space(*p)) return (int32_t)atol(text);
+  if (k == 0 && chars > 0 && is_space(text[0])) return (int32_t)atol(field_text(index));
   return (int32_t)(negative ? -number : number);
+}
+
+// A held field's number is read once per line. Its text is the first
+// (declared length) characters of its value.
+static struct {
+  uint64_t line[HELD_FIELDS];  // the held line whose number is kept
+  int32_t number[HELD_FIELDS];
+} held_numbers;
+
+int32_t field_number(uint32_t index) {
+  if (index < held_line.count) {
+    if (held_numbers.line[index] != held_line.line) {
+      const FieldView v = held_line.field[index];
+      const uint32_t limit = bounded_length(record_definition->fields[index].length);
+      held_numbers.number[index] = number_of(index, v.value, v.length < limit ? v.length : limit);
+      held_numbers.line[index] = held_line.line;
+    }
+    return held_numbers.number[index];
+  }
+  const char *text = field_text(index);
+  return number_of(index, text, text_length(text));
 }
 
 const char *field_substring(uint32_t index, uint32_t offset, uint32_t count) {

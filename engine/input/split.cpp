@@ -7,6 +7,7 @@
 #endif
 
 #include "engine.h"
+#include "input/chunks.h"
 
 // Space, tab, line feed, vertical tab, form feed, carriage return.
 static bool is_white_space(char c) {
@@ -38,6 +39,16 @@ static ChunkBits chunk_bits(const char *chunk) {
         _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, quotes)));
     bits.commas |= c << (16 * w);
     bits.stops |= q << (16 * w);
+  }
+  return bits;
+}
+
+uint64_t chunk_nul_bits(const char *chunk) {
+  const __m128i nul = _mm_setzero_si128();
+  uint64_t bits = 0;
+  for (uint32_t w = 0; w < CHUNK / 16; ++w) {
+    const __m128i v = _mm_loadu_si128((const __m128i *)(chunk + 16 * w));
+    bits |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v, nul)) << (16 * w);
   }
   return bits;
 }
@@ -75,6 +86,13 @@ static ChunkBits chunk_bits(const char *chunk) {
     bits.commas |= gather_high_bits(commas) << (8 * w);
     bits.stops |= gather_high_bits(stops) << (8 * w);
   }
+  return bits;
+}
+
+uint64_t chunk_nul_bits(const char *chunk) {
+  uint64_t bits = 0;
+  for (uint32_t w = 0; w < CHUNK / 8; ++w)
+    bits |= gather_high_bits(zero_bytes(load_word(chunk + 8 * w))) << (8 * w);
   return bits;
 }
 #endif

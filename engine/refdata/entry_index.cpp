@@ -1,17 +1,19 @@
 // The lookup index of a loaded list: an open-addressing hash table (linear
 // probing, at most half full), so that a membership test costs the same for
-// ten codes or two million. Each slot holds an entry's hash and its
-// position in the list, so that probing compares texts only when the
-// hashes agree. The list itself keeps its entries, count and order;
-// duplicates are indexed once.
+// ten codes or two million. Each slot holds an entry's first eight
+// characters as one word, its length and its position in the list: codes
+// of up to eight characters, the usual ones, are compared as one word
+// without reading the entry. The list itself keeps its entries, count and
+// order; duplicates are indexed once.
 #include <cstdlib>
 #include <cstring>
 
 #include "refdata/refdata.h"
 
 struct IndexSlot {
-  uint32_t hash;
-  uint32_t entry;  // position in the list + 1; 0 for a free slot
+  uint64_t key;     // characters 1-8, the first in the lowest byte
+  uint32_t length;  // the entry's length
+  uint32_t entry;   // position in the list + 1; 0 for a free slot
 };
 
 // Allocated together with its slots, which follow it in the same block.
@@ -21,29 +23,67 @@ struct EntryIndex {
   IndexSlot *slots;
 };
 
-// FNV-1a over the text's bytes.
-static uint32_t text_hash(const char *text) {
-  uint32_t hash = 2166136261u;
-  for (const unsigned char *c = (const unsigned char *)text; *c; ++c)
-    hash = (hash ^ *c) * 16777619u;
-  return hash;
+static uint32_t text_length(const char *text) {
+  uint32_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
 }
 
-// Exact equality, compared here: codes are a few characters long, too
-// short for a call of strcmp to pay.
-static bool same_text(const char *a, const char *b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
+// The first eight characters (fewer for a shorter text) as one word, the
+// first character in the lowest byte. For four to eight characters two
+// four-character reads cover the text, the second ending at its end;
+// shorter texts are read by character.
+static uint64_t text_key(const char *text, uint32_t length) {
+  if (length >= 8) {
+    uint64_t key;
+    memcpy(&key, text, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    key = __builtin_bswap64(key);
+#endif
+    return key;
+  }
+  if (length >= 4) {
+    uint32_t low, high;
+    memcpy(&low, text, 4);
+    memcpy(&high, text + length - 4, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    low = __builtin_bswap32(low);  // the first character in the lowest byte
+    high = __builtin_bswap32(high);
+#endif
+    return (uint64_t)low | (uint64_t)high << (8 * (length - 4));
+  }
+  if (length == 0) return 0;
+  // One to three characters: the first, the middle and the last.
+  const uint32_t middle = length / 2, last = length - 1;
+  return (uint64_t)(unsigned char)text[0] | (uint64_t)(unsigned char)text[middle] << (8 * middle) |
+         (uint64_t)(unsigned char)text[last] << (8 * last);
 }
 
-// The slot that holds text (of the given hash), or the free slot where it
-// belongs.
-static IndexSlot *find_slot(const EntryIndex *index, const char *text, uint32_t hash) {
+// The key and length mixed; for a longer text with the characters beyond
+// the eighth (FNV-1a).
+static uint32_t short_text_hash(uint64_t key, uint32_t length) {
+  return (uint32_t)(((key ^ length) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+static uint32_t text_hash(const char *text, uint32_t length, uint64_t key) {
+  if (length <= 8) return short_text_hash(key, length);
+  uint64_t rest = 14695981039346656037ull;
+  for (uint32_t k = 8; k < length; ++k) rest = (rest ^ (unsigned char)text[k]) * 1099511628211ull;
+  return short_text_hash(key ^ rest, length);
+}
+
+// The slot that holds text (of the given key and length), or the free
+// slot where it belongs. Characters beyond the eighth are compared only
+// when the first eight and the length agree.
+static IndexSlot *find_slot(const EntryIndex *index, const char *text, uint32_t length,
+                            uint64_t key, uint32_t hash) {
   uint32_t i = hash & index->mask;
   for (;; i = (i + 1) & index->mask) {
     IndexSlot *slot = &index->slots[i];
     if (slot->entry == 0) return slot;
-    if (slot->hash == hash && same_text(index->entries[slot->entry - 1], text)) return slot;
+    if (slot->key == key && slot->length == length &&
+        (length <= 8 || memcmp(index->entries[slot->entry - 1] + 8, text + 8, length - 8) == 0))
+      return slot;
   }
 }
 
@@ -60,20 +100,24 @@ static void prefetch(const void *address) {
 // entries ahead and its slot fetched early, and the misses overlap.
 static void insert_entries(EntryIndex *index, const ValidEntryList *list) {
   enum { AHEAD = 16 };
-  uint32_t hashes[AHEAD];
-  for (uint32_t k = 0; k < AHEAD && k < list->count; ++k) {
-    hashes[k] = text_hash(list->entries[k]);
-    prefetch(&index->slots[hashes[k] & index->mask]);
-  }
+  struct Ahead {
+    uint64_t key;
+    uint32_t length, hash;
+  } ahead[AHEAD];
+  auto look_ahead = [&](uint32_t k) {
+    Ahead &a = ahead[k % AHEAD];
+    const char *text = list->entries[k];
+    a.length = text_length(text);
+    a.key = text_key(text, a.length);
+    a.hash = text_hash(text, a.length, a.key);
+    prefetch(&index->slots[a.hash & index->mask]);
+  };
+  for (uint32_t k = 0; k < AHEAD && k < list->count; ++k) look_ahead(k);
   for (uint32_t k = 0; k < list->count; ++k) {
-    const uint32_t hash = hashes[k % AHEAD];
-    if (k + AHEAD < list->count) {
-      uint32_t later = text_hash(list->entries[k + AHEAD]);
-      hashes[k % AHEAD] = later;
-      prefetch(&index->slots[later & index->mask]);
-    }
-    IndexSlot *slot = find_slot(index, list->entries[k], hash);
-    if (slot->entry == 0) *slot = IndexSlot{hash, k + 1};
+    const Ahead a = ahead[k % AHEAD];
+    if (k + AHEAD < list->count) look_ahead(k + AHEAD);
+    IndexSlot *slot = find_slot(index, list->entries[k], a.length, a.key, a.hash);
+    if (slot->entry == 0) *slot = IndexSlot{a.key, a.length, k + 1};
   }
 }
 
@@ -99,6 +143,20 @@ void drop_entry_index(ValidEntryList *list) {
   list->index = nullptr;
 }
 
-bool entry_index_contains(const EntryIndex *index, const char *text) {
-  return find_slot(index, text, text_hash(text))->entry != 0;
+// Texts of more than eight characters, rare among codes, on their own path.
+__attribute__((noinline)) static bool long_text_indexed(const EntryIndex *index, const char *text,
+                                                        uint32_t length) {
+  const uint64_t key = text_key(text, length);
+  return find_slot(index, text, length, key, text_hash(text, length, key))->entry != 0;
+}
+
+bool entry_index_contains(const EntryIndex *index, const char *text, uint32_t length) {
+  if (length > 8) return long_text_indexed(index, text, length);
+  const uint64_t key = text_key(text, length);
+  const uint32_t mask = index->mask;
+  for (uint32_t i = short_text_hash(key, length) & mask;; i = (i + 1) & mask) {
+    const IndexSlot &slot = index->slots[i];
+    if (slot.entry == 0) return false;
+    if (slot.key == key && slot.length == length) return true;
+  }
 }

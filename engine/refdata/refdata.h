@@ -22,5 +22,4 @@ void build_entry_index(ValidEntryList *list);
 // Releases the index (add_valid_entry does so, since the index would no
 // longer cover the list).
 void drop_entry_index(ValidEntryList *list);
-// Whether the index holds an entry equal to text.
-bool entry_index_contains(const EntryIndex *index, const char *text);
+// entry_index_contains (declared with list_contains) asks the index.

@@ -217,12 +217,8 @@ bool record_has_contract_id(void) {
   return code[3] == '2' && code[4] == '6';
 }
 
-uint32_t validate_field(void) {
-  const FLD *field = &record_definition->fields[run_state.current_field];
-  // Without -n every field not named with -i is validated; with -n only those.
-  if ((field->skip != 0) != (run_options.only_listed_fields != 0)) return 0;
-  run_state.severity = 0;
-  const uint32_t rule = field->handler ? field->handler() : 0;
+// The report and the count of a field's result.
+static uint32_t finish_field(const FLD *field, uint32_t rule) {
   const uint32_t severity = run_state.severity;
   if (run_options.batch_mode) {
     if (severity != 0) {
@@ -234,4 +230,36 @@ uint32_t validate_field(void) {
     write_report_failure();
   }
   return count_failure(rule, severity);
+}
+
+uint32_t validate_field(void) {
+  const FLD *field = &record_definition->fields[run_state.current_field];
+  // Without -n every field not named with -i is validated; with -n only those.
+  if ((field->skip != 0) != (run_options.only_listed_fields != 0)) return 0;
+  run_state.severity = 0;
+  const uint32_t rule = field->handler ? field->handler() : 0;
+  return finish_field(field, rule);
+}
+
+void validate_fields(void) {
+  const RecordDefinition *def = record_definition;
+  const uint32_t n = def->field_count;
+  if (run_options.batch_mode || run_options.verbose) {
+    for (run_state.current_field = 0; run_state.current_field < n; ++run_state.current_field)
+      validate_field();
+    return;
+  }
+  // Otherwise a field whose handler finds no failing rule leaves no trace:
+  // nothing is written or counted for rule 0.
+  const bool listed = run_options.only_listed_fields != 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const FLD *field = &def->fields[i];
+    if ((field->skip != 0) != listed) continue;
+    run_state.current_field = i;
+    run_state.severity = 0;
+    if (!field->handler) continue;
+    const uint32_t rule = field->handler();
+    if (rule != 0) finish_field(field, rule);
+  }
+  run_state.current_field = n;
 }

@@ -170,14 +170,14 @@ static void validate_line(void) {
     return;
   }
   field_values_hold();
-  for (run_state.current_field = 0; run_state.current_field < def->field_count;
-       ++run_state.current_field) {
-    if (run_options.batch_mode) {
+  if (run_options.batch_mode) {
+    for (run_state.current_field = 0; run_state.current_field < def->field_count;
+         ++run_state.current_field) {
       run_state.field_result = validate_field();
       write_field_values();
-    } else if (!run_options.no_validation) {
-      validate_field();
     }
+  } else {
+    validate_fields();
   }
   field_values_release();
 }
