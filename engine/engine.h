@@ -392,10 +392,14 @@ inline bool field_is(uint32_t index, const char *text) {
 }
 // The value equals one of the texts of a null-terminated array.
 bool field_is_one_of(uint32_t index, const char *const *texts);
+// The value is in the list.
+inline bool field_in_list(uint32_t index, const ValidEntryList *list) {
+  const FieldView v = field_view(index);
+  return list_contains_view(list, v.value, v.length);
+}
 // The value is in the field's own valid-entry list.
 inline bool field_in_own_list(uint32_t index) {
-  const FieldView v = field_view(index);
-  return list_contains_view(&record_definition->fields[index].valid_entries, v.value, v.length);
+  return field_in_list(index, &record_definition->fields[index].valid_entries);
 }
 // Character k (1-based) of a field's value; '\0' beyond the value's end.
 char field_char(uint32_t index, uint32_t k);

@@ -15,7 +15,7 @@ static const char *const NO_SUBJECT[] = {"31", "32", "97", "98", "99", "XX", nul
 
 // A subject code of the KLEM list, or XXXX for none.
 static bool subject_or_none(Field field) {
-  return list_contains(&klem_codes, field_value(field)) || field_is(field, "XXXX");
+  return field_in_list(field, &klem_codes) || field_is(field, "XXXX");
 }
 
 // LEDEST 01-15, 21-22, 31 or 99: a destination of someone who has left.
@@ -32,7 +32,7 @@ static bool outside_reporting_window(Field field) {
 // number code is followed by a letter A to E or Z.
 static bool unit_of_assessment_accepted() {
   const ValidEntryList *codes = &person_fields[UOA].valid_entries;
-  if (list_contains(codes, field_value(UOA))) return true;
+  if (field_in_list(UOA, codes)) return true;
   const char number[3] = {field_char(UOA, 1), field_char(UOA, 2), '\0'};
   const char letter = field_char(UOA, 3);
   return list_contains(codes, number) && ((letter >= 'A' && letter <= 'E') || letter == 'Z');

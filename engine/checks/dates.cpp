@@ -87,6 +87,7 @@ struct DateMemo {
   uint64_t key[2];  // 0 for no text (a date form has 8 to 10 characters)
   uint64_t line;    // the held line whose value of this field made the key
   bool matched;     // one of the date patterns matches
+  bool ymd;         // the text is eight digits (the pattern "nnnnnnnn")
   bool valid;
   DateParts parts;
   char text[11];  // the date text of a valid date, as format_date writes it
@@ -107,9 +108,11 @@ static int32_t digits_at(const char *text, int count) {
   return number;
 }
 
-static void parse_date_text(const char *value, DateMemo *m) {
+// Out of line: date_of answers most calls from its memo.
+__attribute__((noinline)) static void parse_date_text(const char *value, DateMemo *m) {
   // The usual value, YYYYMMDD, is read straight away.
   const bool ymd = eight_digits(value);
+  m->ymd = ymd;
   m->matched = ymd || matches_a_date_pattern(value);
   m->valid = false;
   m->parts = DateParts{};
@@ -124,6 +127,13 @@ static void parse_date_text(const char *value, DateMemo *m) {
   m->valid = true;
   m->parts = d;
   m->day = day_number(d.day, d.month, d.year);
+  if (ymd) {
+    // The same digits as below, rearranged: day, month, then the year.
+    const char text[11] = {value[6], value[7], '/',      value[4], value[5], '/',
+                           value[0], value[1], value[2], value[3], '\0'};
+    memcpy(m->text, text, sizeof text);
+    return;
+  }
   // "%02i/%02i/%04i" with day, month and year.
   char *at = put_digits(m->text, d.day, 2);
   *at++ = '/';
@@ -238,11 +248,9 @@ static const char *date_text_of(uint32_t index, const DateMemo **memo) {
 }
 
 bool field_is_ymd_date(uint32_t index) {
-  // The pattern "nnnnnnnn": exactly eight digits.
-  const char *value = field_value(index);
-  for (int k = 0; k < 8; ++k)
-    if (!ascii_digit(value[k])) return false;
-  return value[8] == '\0' && parse_date(index, nullptr);
+  // The pattern "nnnnnnnn": exactly eight digits, and a valid date.
+  const DateMemo *m = date_of(index);
+  return m && m->ymd && m->valid;
 }
 
 bool field_date_is(uint32_t index, const char *date_text) {

@@ -103,7 +103,22 @@ static FieldView unmapped_value(uint32_t index) {
 static void hold_separated_values(uint32_t count, uint32_t end) {
   const FLD *const fields = record_definition->fields;
   char *const line = run_state.line;
-  for (uint32_t i = 0; i < count; ++i) {
+  uint32_t i = 0;
+  // The fields that the comma split ended before the line's first quote:
+  // each ends just before the next field's start.
+  if (run_options.input_type == INPUT_COMMA) {
+    const uint32_t ended = plain_fields < count ? plain_fields : count;
+    FieldView *const held = held_line.field;
+    for (; i < ended; ++i) {
+      // A start past its end wraps round to a length above every limit.
+      const uint32_t start = fields[i].start, next = fields[i + 1].start;
+      const uint32_t length = next - 1 - start;
+      if (length >= VALUE_BUFFER_SIZE - 1 || next > end) break;
+      held[i] = FieldView{line + start, length};
+    }
+  }
+  if (i < count) map_nuls(end);
+  for (; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start <= end && end - start < VALUE_BUFFER_SIZE - 1)
       held_line.field[i] = FieldView{line + start, next_nul(start) - start};
@@ -145,11 +160,12 @@ void field_values_hold(void) {
     for (uint32_t i = 0; i < count; ++i) held_line.field[i] = unmapped_value(i);
     return;
   }
-  map_nuls(end);
-  if (run_options.input_type == INPUT_FIXED)
+  if (run_options.input_type == INPUT_FIXED) {
+    map_nuls(end);
     hold_fixed_values(count, end);
-  else
+  } else {
     hold_separated_values(count, end);
+  }
 }
 
 void field_values_release(void) {
@@ -184,6 +200,16 @@ static bool is_space(char c) {
 // leading blanks and numbers too long for 18 digits go to atol itself, which
 // then also decides what an overflow gives.
 static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
+  // One to nine digits, the usual number, fit in 32 bits as they stand.
+  if (chars > 0 && chars <= 9) {
+    uint32_t number = 0, n = 0;
+    for (; n < chars; ++n) {
+      const uint32_t digit = (uint32_t)(unsigned char)text[n] - '0';
+      if (digit > 9) break;
+      number = number * 10 + digit;
+    }
+    if (n == chars) return (int32_t)number;
+  }
   uint32_t k = 0;
   const bool negative = chars > 0 && text[0] == '-';
   if (chars > 0 && (text[0] == '+' || text[0] == '-')) ++k;

@@ -143,13 +143,14 @@ static uint32_t split_plain_part(CommaSplit *s) {
   FLD *const layout = s->layout;
   const uint32_t entry_count = s->entry_count, n = s->n;
   uint32_t i = s->i;
+  uint32_t resume = SCAN_END;
   for (uint32_t base = 0; base < LINE_BUFFER_SIZE; base += CHUNK) {
     const ChunkBits bits = chunk_bits(line + base);
     uint64_t stops = bits.stops, commas = bits.commas;
     if (base + CHUNK > SCAN_END) stops |= 1ull << (SCAN_END - base);
     // The scan stops at the first NUL or quote; a comma that a quote follows
     // opens a quoted field, and the scan of every character takes it.
-    uint32_t resume = SCAN_END;
+    resume = SCAN_END;
     bool stop_here = false;
     if (stops) {
       const uint32_t first = lowest_bit(stops);
@@ -180,13 +181,14 @@ static uint32_t split_plain_part(CommaSplit *s) {
       if (i == n - 1) drop_final_quote(line, p);
       ++i;
     }
-    if (stop_here || i >= n) {
-      s->i = i;
-      return resume;
-    }
+    if (stop_here || i >= n) break;
   }
   s->i = i;
-  return SCAN_END;
+  // Fields 0 to i - 2 ended at a comma of this part, just before the next
+  // field's start (where it was recorded); no later step writes into them.
+  const uint32_t recorded = entry_count > 0 ? entry_count - 1 : 0;
+  plain_fields = i - 1 < recorded ? i - 1 : recorded;
+  return resume;
 }
 
 // The rest of the line, from position p, inside quotes or not: the scan
@@ -214,8 +216,11 @@ static int32_t split_quoted_part(CommaSplit *s, uint32_t p, bool quoted) {
   return (int32_t)s->i;
 }
 
+uint32_t plain_fields;
+
 int32_t split_comma(FLD *layout, uint32_t entry_count) {
   CommaSplit s = {run_state.line, layout, entry_count, record_definition->field_count, 1};
+  plain_fields = 0;
   if (s.line[0] == '\0') return 1;
   if (s.line[0] == '"') {
     if (entry_count > 0) layout[0].start = 1;
@@ -228,6 +233,7 @@ int32_t split_comma(FLD *layout, uint32_t entry_count) {
 }
 
 void split_tab(FLD *layout) {
+  plain_fields = 0;
   char *line = run_state.line;
   const uint32_t n = record_definition->field_count;
   uint32_t k = 0;
@@ -242,6 +248,7 @@ void split_tab(FLD *layout) {
 }
 
 uint32_t count_full_fields(FLD *layout) {
+  plain_fields = 0;
   // Locals: the NULs stored into the line could otherwise alias them.
   const uint32_t n = record_definition->field_count;
   char *const line = run_state.line;
