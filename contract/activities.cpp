@@ -45,6 +45,11 @@ const int64_t PROPORTION_CAP = 1000000000000LL;
 // forms count 0.
 static int64_t proportion_ten_thousandths(uint32_t index) {
   const char *p = field_text(index);
+  // The usual text, nnn.n, at once: the same number as below.
+  if (is_ascii_digit(p[0]) && is_ascii_digit(p[1]) && is_ascii_digit(p[2]) && p[3] == '.' &&
+      is_ascii_digit(p[4]) && p[5] == '\0')
+    return (int64_t)(1000 * (p[0] - '0') + 100 * (p[1] - '0') + 10 * (p[2] - '0') + (p[4] - '0')) *
+           1000;
   while (is_ascii_space(*p)) ++p;
   const int64_t sign = *p == '-' ? -1 : 1;
   if (*p == '+' || *p == '-') ++p;

@@ -89,28 +89,46 @@ bool identifier_check_digit(void) {
   return (uint32_t)(text[length - 1] - '0') == expected;
 }
 
+// The classes a character belongs to, and those a pattern element accepts.
+enum : uint8_t { CLASS_DIGIT = 1, CLASS_LETTER = 2, CLASS_SPACE = 4 };
+struct ClassTable {
+  uint8_t of[256];
+};
+
+static constexpr ClassTable build_character_classes() {
+  ClassTable t{};
+  for (int c = 0; c < 256; ++c)
+    t.of[c] = (uint8_t)((ascii_digit((char)c) ? CLASS_DIGIT : 0) |
+                        (ascii_letter((char)c) ? CLASS_LETTER : 0) |
+                        (ascii_space((char)c) ? CLASS_SPACE : 0));
+  return t;
+}
+
+static constexpr ClassTable build_element_classes() {
+  ClassTable t{};  // every other element, the pattern's end too, accepts nothing
+  t.of['n'] = CLASS_DIGIT;
+  t.of['C'] = CLASS_LETTER;
+  t.of['A'] = CLASS_LETTER | CLASS_DIGIT;
+  t.of['w'] = CLASS_SPACE;
+  return t;
+}
+
+static constexpr ClassTable character_classes = build_character_classes();
+static constexpr ClassTable element_classes = build_element_classes();
+
 // Matches one value character against the pattern element at *pattern and
-// moves past the element; false also for an element cut short by the end.
+// moves past the element: n a digit, C a letter, A a letter or digit, w
+// white space, ?x the character x; false also for an element cut short by
+// the end.
 static bool element_matches(const char **pattern, char c) {
-  char kind = *(*pattern)++;
-  switch (kind) {
-    case 'n':
-      return ascii_digit(c);
-    case 'C':
-      return ascii_letter(c);
-    case 'A':
-      return ascii_letter(c) || ascii_digit(c);
-    case 'w':
-      return ascii_space(c);
-    case '?': {
-      char literal = **pattern;
-      if (literal == '\0') return false;
-      ++*pattern;
-      return c == literal;
-    }
-    default:
-      return false;  // also the pattern's end
+  const char kind = *(*pattern)++;
+  if (kind == '?') {
+    const char literal = **pattern;
+    if (literal == '\0') return false;
+    ++*pattern;
+    return c == literal;
   }
+  return (character_classes.of[(unsigned char)c] & element_classes.of[(unsigned char)kind]) != 0;
 }
 
 // The value matches when the pattern has as many characters as the value
