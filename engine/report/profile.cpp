@@ -114,9 +114,12 @@ bool parse_line(const char *line) {
   return add_key(profile_store.sections, line, (size_t)(equals - line), equals + 1);
 }
 
+// The line end is LF or CR LF; a CR without an LF after it (at the end of
+// the last line, or of a 1023-character piece) belongs to the line.
 void drop_line_end(char *line) {
   size_t n = strlen(line);
-  if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+  if (n == 0 || line[n - 1] != '\n') return;
+  line[--n] = '\0';
   if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
 }
 

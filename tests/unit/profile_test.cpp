@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GetCase{"FortyCharactersCutTo31", "[Main]\nA=" + kLong40 + "\n", "Main", "A",
                             std::string(31, 'v')},
                     GetCase{"LastLineWithoutLineEnd", "[Main]\nA=abc", "Main", "A", "abc"},
+                    GetCase{"CrWithoutLineFeedKept", "[Main]\nA=abc\r", "Main", "A", "abc\r"},
                     GetCase{"LastOfDuplicateSections", "[S]\nA=1\n[s]\nA=2\n", "S", "A", "2"},
                     GetCase{"OnlyFirstMatchingSectionSearched", "[S]\nB=1\n[s]\nA=2\n", "S", "B",
                             ""},
