@@ -141,8 +141,13 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
     if (length > limit) length = limit;
     const char *value = line + start;
     if (line[start + length] != '\0') {
+      // A short value is copied as one block of sixteen characters (the
+      // line and the copy both have room for them), then ended.
       char *copy = held_copy[i];
-      memcpy(copy, value, length);
+      if (length < 16 && start + 16 <= LINE_BUFFER_SIZE)
+        memcpy(copy, value, 16);
+      else
+        memcpy(copy, value, length);
       copy[length] = '\0';
       value = copy;
     }
