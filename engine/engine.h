@@ -413,5 +413,13 @@ bool staff_id_serial_ok(uint32_t index);       // chars 7-12 digits
 
 // Dates: the field's date as format_date gives it, against a date text.
 bool field_is_ymd_date(uint32_t index);  // eight digits that parse as a date
-bool field_date_is(uint32_t index, const char *date_text);
-int32_t field_date_compare(uint32_t index, const char *date_text);
+// The same with the text's length given (inline below, so that the length
+// of a literal is known where it is written).
+bool field_date_is_text(uint32_t index, const char *date_text, size_t length);
+int32_t field_date_compare_text(uint32_t index, const char *date_text, size_t length);
+inline bool field_date_is(uint32_t index, const char *date_text) {
+  return field_date_is_text(index, date_text, strlen(date_text));
+}
+inline int32_t field_date_compare(uint32_t index, const char *date_text) {
+  return field_date_compare_text(index, date_text, strlen(date_text));
+}

@@ -253,11 +253,14 @@ bool field_is_ymd_date(uint32_t index) {
   return m && m->ymd && m->valid;
 }
 
-bool field_date_is(uint32_t index, const char *date_text) {
+// The date text of a valid date is always ten characters long ("%02i" of a
+// day and month up to 99, "%04i" of a year from 1900 to 9999); that of any
+// other value is empty.
+bool field_date_is_text(uint32_t index, const char *date_text, size_t length) {
   const DateMemo *m;
-  const char *a = date_text_of(index, &m), *b = date_text;
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
+  date_text_of(index, &m);
+  if (!m) return length == 0;
+  return length == 10 && memcmp(m->text, date_text, 10) == 0;
 }
 
 // date_difference (format_date (index), date_text): the empty text of a
@@ -272,10 +275,8 @@ enum { TEXT_DAYS = 8 };
 static TextDay text_days[TEXT_DAYS];
 static uint32_t text_days_next;
 
-static int32_t day_of_text(const char *text) {
+static int32_t day_of_text(const char *text, size_t length) {
   uint64_t key[2] = {0, 0};
-  size_t length = 0;
-  while (length < 11 && text[length] != '\0') ++length;
   if (length == 10) {
     memcpy(&key[0], text, 8);
     key[1] = (uint64_t)(unsigned char)text[8] | (uint64_t)(unsigned char)text[9] << 8;
@@ -291,9 +292,9 @@ static int32_t day_of_text(const char *text) {
   return day;
 }
 
-int32_t field_date_compare(uint32_t index, const char *date_text) {
+int32_t field_date_compare_text(uint32_t index, const char *date_text, size_t length) {
   const DateMemo *m;
   date_text_of(index, &m);
   const int32_t first = m ? m->day : day_number(0, 0, 0);
-  return first - day_of_text(date_text);
+  return first - day_of_text(date_text, length);
 }
