@@ -240,11 +240,11 @@ const char *format_date(uint32_t index) {
 // format_date and date_difference would give, read from the field's parsed
 // date without writing and reading its date text again.
 
-// The date text of the field's value, or the empty text.
-static const char *date_text_of(uint32_t index, const DateMemo **memo) {
+// The field's parsed date when it is valid, else null (its date text is
+// then the empty text).
+static const DateMemo *valid_date_of(uint32_t index) {
   const DateMemo *m = date_of(index);
-  *memo = m && m->valid ? m : nullptr;
-  return *memo ? m->text : "";
+  return m && m->valid ? m : nullptr;
 }
 
 bool field_is_ymd_date(uint32_t index) {
@@ -257,8 +257,7 @@ bool field_is_ymd_date(uint32_t index) {
 // day and month up to 99, "%04i" of a year from 1900 to 9999); that of any
 // other value is empty.
 bool field_date_is_text(uint32_t index, const char *date_text, size_t length) {
-  const DateMemo *m;
-  date_text_of(index, &m);
+  const DateMemo *m = valid_date_of(index);
   if (!m) return length == 0;
   return length == 10 && memcmp(m->text, date_text, 10) == 0;
 }
@@ -293,8 +292,7 @@ static int32_t day_of_text(const char *text, size_t length) {
 }
 
 int32_t field_date_compare_text(uint32_t index, const char *date_text, size_t length) {
-  const DateMemo *m;
-  date_text_of(index, &m);
+  const DateMemo *m = valid_date_of(index);
   const int32_t first = m ? m->day : day_number(0, 0, 0);
   return first - day_of_text(date_text, length);
 }
