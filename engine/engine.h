@@ -293,6 +293,9 @@ uint32_t validate_field(void);
 // leaving run_state.current_field at the field count (not in batch mode,
 // where each field's values follow its result).
 void validate_fields(void);
+// Settles which handlers validate_fields runs, from the -i and -n choices;
+// called once before the first line.
+void prepare_field_calls(void);
 // True for the contract record (record code "..26"), whose batch detail
 // lines and full-text layouts carry a Contract ID column.
 bool record_has_contract_id(void);

@@ -14,22 +14,20 @@ static size_t text_length(const char *text) {
   return n;
 }
 
-static bool all_digits(const char *text) {
-  for (; *text; ++text)
-    if (!ascii_digit(*text)) return false;
-  return true;
-}
-
 bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
   const FieldView v = field_view(index);
   const char *value = v.value;
   const size_t length = v.length;
   if (length == 0 || length != record_definition->fields[index].length) return false;
-  if (!all_digits(value)) return false;
-  // The declared lengths in use keep the number within 32 bits; a longer
-  // number saturates above every bound instead of wrapping.
+  // Every character must be a digit. The declared lengths in use keep the
+  // number within 32 bits; a longer number saturates above every bound
+  // instead of wrapping.
   uint64_t number = 0;
-  for (const char *c = value; *c && number <= UINT32_MAX; ++c) number = number * 10 + (*c - '0');
+  for (size_t k = 0; k < length; ++k) {
+    const uint32_t digit = (uint32_t)(unsigned char)value[k] - '0';
+    if (digit > 9) return false;
+    if (number <= UINT32_MAX) number = number * 10 + digit;
+  }
   return number >= low && number <= high;
 }
 
@@ -49,8 +47,8 @@ bool printable_up_to(uint32_t maximum) {
   const char *value = v.value;
   const size_t length = v.length;
   if (length == 0 || length > maximum) return false;
-  for (; *value; ++value)
-    if (!ascii_printable(*value)) return false;
+  for (size_t k = 0; k < length; ++k)
+    if (!ascii_printable(value[k])) return false;
   return true;
 }
 
@@ -74,19 +72,22 @@ bool identifier_check_digit(void) {
   // The weights cover the staff identifier's 13 characters only; a field
   // declared with another length is not a staff identifier and never passes.
   if (length != IDENTIFIER_LENGTH) return false;
+  // Digits only, but for an X as the first or second character (which adds
+  // nothing to the sum), and exactly 13 of them.
   const char *text = field_text(index);
-  uint32_t n = 0;
-  for (; text[n]; ++n) {
-    bool leading_x = n < 2 && text[n] == 'X';
-    if (!ascii_digit(text[n]) && !leading_x) return false;
-  }
-  if (n != length) return false;
   uint32_t sum = 0;
-  for (uint32_t k = 0; k + 1 < length; ++k)
-    if (text[k] != 'X') sum += (uint32_t)(text[k] - '0') * check_weights[k];
+  for (uint32_t k = 0; k + 1 < IDENTIFIER_LENGTH; ++k) {
+    const uint32_t digit = (uint32_t)(unsigned char)text[k] - '0';
+    if (digit <= 9)
+      sum += digit * check_weights[k];
+    else if (k >= 2 || text[k] != 'X')
+      return false;
+  }
+  const uint32_t check = (uint32_t)(unsigned char)text[IDENTIFIER_LENGTH - 1] - '0';
+  if (check > 9 || text[IDENTIFIER_LENGTH] != '\0') return false;
   uint32_t remainder = sum % 10;
   uint32_t expected = remainder == 0 ? 0 : 10 - remainder;
-  return (uint32_t)(text[length - 1] - '0') == expected;
+  return check == expected;
 }
 
 // The classes a character belongs to, and those a pattern element accepts.
@@ -116,22 +117,9 @@ static constexpr ClassTable build_element_classes() {
 static constexpr ClassTable character_classes = build_character_classes();
 static constexpr ClassTable element_classes = build_element_classes();
 
-// Matches one value character against the pattern element at *pattern and
-// moves past the element: n a digit, C a letter, A a letter or digit, w
-// white space, ?x the character x; false also for an element cut short by
-// the end.
-static bool element_matches(const char **pattern, char c) {
-  const char kind = *(*pattern)++;
-  if (kind == '?') {
-    const char literal = **pattern;
-    if (literal == '\0') return false;
-    ++*pattern;
-    return c == literal;
-  }
-  return (character_classes.of[(unsigned char)c] & element_classes.of[(unsigned char)kind]) != 0;
-}
-
-// The value matches when the pattern has as many characters as the value
+// Pattern elements: n a digit, C a letter, A a letter or digit, w white
+// space, ?x the character x (an element cut short by the end matches
+// nothing). The value matches when the pattern has as many characters as the value
 // has, plus one for each '?' in it, and each value character matches the
 // next element. Both are settled in one pass: the elements are matched
 // first, then the rest of the pattern is counted.
@@ -139,8 +127,16 @@ bool matches_pattern(const char *pattern, const char *value) {
   const char *p = pattern;
   size_t escapes = 0, value_length = 0;
   for (; value[value_length] != '\0'; ++value_length) {
-    if (p[0] == '?') escapes += p[1] == '?' ? 2 : 1;
-    if (!element_matches(&p, value[value_length])) return false;
+    const unsigned char c = (unsigned char)value[value_length];
+    const unsigned char kind = (unsigned char)*p;
+    if (kind == '?') {
+      escapes += p[1] == '?' ? 2 : 1;
+      if (p[1] == '\0' || (unsigned char)p[1] != c) return false;
+      p += 2;
+    } else {
+      if ((character_classes.of[c] & element_classes.of[kind]) == 0) return false;
+      ++p;
+    }
   }
   size_t pattern_length = (size_t)(p - pattern);
   for (; *p; ++p, ++pattern_length)

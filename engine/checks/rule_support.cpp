@@ -21,8 +21,11 @@ static bool view_is(FieldView v, const char *text) {
 
 bool field_is_one_of(uint32_t index, const char *const *texts) {
   const FieldView v = field_view(index);
+  // The first characters settle most comparisons (a value's is its NUL
+  // when it is empty).
+  const char first = v.value[0];
   for (; *texts; ++texts)
-    if (view_is(v, *texts)) return true;
+    if ((*texts)[0] == first && view_is(v, *texts)) return true;
   return false;
 }
 

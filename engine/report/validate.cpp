@@ -241,6 +241,29 @@ uint32_t validate_field(void) {
   return finish_field(field, rule);
 }
 
+namespace {
+// The handlers a line runs outside batch mode and -v, in field order, with
+// their field indexes: fields left out by -i or -n and fields without a
+// handler are dropped once per run rather than tested on every line.
+struct FieldCall {
+  FieldHandler handler;
+  uint32_t index;
+};
+FieldCall field_calls[HELD_FIELDS];
+uint32_t field_call_count;
+}  // namespace
+
+void prepare_field_calls(void) {
+  const RecordDefinition *def = record_definition;
+  const bool listed = run_options.only_listed_fields != 0;
+  field_call_count = 0;
+  for (uint32_t i = 0; i < def->field_count && field_call_count < HELD_FIELDS; ++i) {
+    const FLD *field = &def->fields[i];
+    if ((field->skip != 0) != listed || !field->handler) continue;
+    field_calls[field_call_count++] = FieldCall{field->handler, i};
+  }
+}
+
 void validate_fields(void) {
   const RecordDefinition *def = record_definition;
   const uint32_t n = def->field_count;
@@ -251,15 +274,12 @@ void validate_fields(void) {
   }
   // Otherwise a field whose handler finds no failing rule leaves no trace:
   // nothing is written or counted for rule 0.
-  const bool listed = run_options.only_listed_fields != 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const FLD *field = &def->fields[i];
-    if ((field->skip != 0) != listed) continue;
-    run_state.current_field = i;
+  const FieldCall *call = field_calls, *end = field_calls + field_call_count;
+  for (; call != end; ++call) {
+    run_state.current_field = call->index;
     run_state.severity = 0;
-    if (!field->handler) continue;
-    const uint32_t rule = field->handler();
-    if (rule != 0) finish_field(field, rule);
+    const uint32_t rule = call->handler();
+    if (rule != 0) finish_field(&def->fields[call->index], rule);
   }
   run_state.current_field = n;
 }

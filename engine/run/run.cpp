@@ -225,6 +225,7 @@ static void start_run(int argc, char **argv) {
 static void process_lines(void) {
   const RecordDefinition *def = record_definition;
   uint32_t bytes;
+  prepare_field_calls();
   while ((bytes = read_line(run_state.data_file, run_state.line)) > 0) {
     if (run_options.max_errors != 0 && run_state.error_count >= run_options.max_errors) break;
     const uint32_t errors_at_start = run_state.error_count;
