@@ -119,11 +119,11 @@ static constexpr ClassTable element_classes = build_element_classes();
 
 // Pattern elements: n a digit, C a letter, A a letter or digit, w white
 // space, ?x the character x (an element cut short by the end matches
-// nothing). The value matches when the pattern has as many characters as the value
-// has, plus one for each '?' in it, and each value character matches the
-// next element. Both are settled in one pass: the elements are matched
-// first, then the rest of the pattern is counted.
-bool matches_pattern(const char *pattern, const char *value) {
+// nothing). The value matches when the pattern has as many characters as
+// the value has, plus one for each '?' in it, and each value character
+// matches the next element. Both are settled in one pass: the elements are
+// matched first, then the rest of the pattern is counted.
+static bool matches_with_literals(const char *pattern, const char *value) {
   const char *p = pattern;
   size_t escapes = 0, value_length = 0;
   for (; value[value_length] != '\0'; ++value_length) {
@@ -142,6 +142,24 @@ bool matches_pattern(const char *pattern, const char *value) {
   for (; *p; ++p, ++pattern_length)
     if (*p == '?') ++escapes;
   return pattern_length == value_length + escapes;
+}
+
+// Most patterns are classes only, matched character by character in step
+// with the value. '?' accepts no class, so the first literal element stops
+// that walk, and the pattern is matched again with its literals.
+bool matches_pattern(const char *pattern, const char *value) {
+  size_t k = 0;
+  for (; value[k] != '\0'; ++k) {
+    const unsigned char kind = (unsigned char)pattern[k];
+    if ((character_classes.of[(unsigned char)value[k]] & element_classes.of[kind]) == 0)
+      return kind == '?' && matches_with_literals(pattern, value);
+  }
+  // No literal before the value's end: what remains of the pattern must be
+  // as long as its own '?' count.
+  size_t rest = 0, escapes = 0;
+  for (const char *p = pattern + k; *p; ++p, ++rest)
+    if (*p == '?') ++escapes;
+  return rest == escapes;
 }
 
 // institution_codes: each institution identifier plus 1000, "1001" twice,

@@ -95,6 +95,11 @@ struct DateMemo {
 };
 enum { DATE_MEMO_SIZE = 64 };
 static DateMemo date_memo[DATE_MEMO_SIZE];
+// The results of the last texts parsed, one per place (the place is a hash
+// of the text): a file's dates repeat, since most fall within a few
+// decades. Its key is 0 while a place is empty, which no date text has.
+enum { DATE_TEXT_BITS = 13 };
+static DateMemo date_texts[1u << DATE_TEXT_BITS];
 
 static bool eight_digits(const char *value) {
   for (int k = 0; k < 8; ++k)
@@ -166,9 +171,18 @@ static const DateMemo *date_of(uint32_t index) {
   for (size_t k = 8; k < length; ++k) key[1] |= (uint64_t)(unsigned char)value[k] << (8 * (k - 8));
   m->line = line;
   if (m->key[0] == key[0] && m->key[1] == key[1]) return m;
+  // A text seen before, in any date field, is taken from the text memo.
+  DateMemo *seen =
+      &date_texts[((key[0] ^ key[1]) * 0x9E3779B97F4A7C15ull) >> (64 - DATE_TEXT_BITS)];
+  if (seen->key[0] == key[0] && seen->key[1] == key[1]) {
+    *m = *seen;
+    m->line = line;
+    return m;
+  }
   m->key[0] = key[0];
   m->key[1] = key[1];
   parse_date_text(value, m);
+  *seen = *m;
   return m;
 }
 
