@@ -21,8 +21,8 @@ struct ActivityFacts {
 };
 
 static const ActivityFacts &activity_facts() {
-  static const char *const activity_set[] = {"1", "2B", "3A", "3B", "3C", "4A", "4B",
-                                             "5", "6",  "7",  "8",  "9",  "XX", nullptr};
+  static constexpr CodeList activity_set =
+      code_list("1", "2B", "3A", "3B", "3C", "4A", "4B", "5", "6", "7", "8", "9", "XX");
   static ActivityFacts facts;
   const uint64_t line = field_values_held_line();
   if (line == 0 || line != facts.line) {

@@ -393,8 +393,30 @@ inline bool field_is(uint32_t index, const char *text) {
   const size_t n = strlen(text);
   return v.length == n && memcmp(v.value, text, n) == 0;
 }
-// The value equals one of the texts of a null-terminated array.
-bool field_is_one_of(uint32_t index, const char *const *texts);
+// A short list of codes that a rule names, written as literals where the
+// rule is (code_list("01", "21")). Each code of up to seven characters is
+// kept as one word: its characters, the first in the lowest byte, with its
+// length in the top byte, so a value is compared with each code at once.
+enum { CODE_LIST_SIZE = 24, CODE_LENGTH_MAX = 7 };
+struct CodeList {
+  uint32_t count;
+  uint64_t code[CODE_LIST_SIZE];
+};
+constexpr uint64_t code_word(const char *text, uint32_t length) {
+  uint64_t word = (uint64_t)length << 56;
+  for (uint32_t k = 0; k < length; ++k) word |= (uint64_t)(unsigned char)text[k] << (8 * k);
+  return word;
+}
+template <size_t... N>
+constexpr CodeList code_list(const char (&...codes)[N]) {
+  static_assert(sizeof...(N) <= CODE_LIST_SIZE, "too many codes for one list");
+  static_assert(((N - 1 <= CODE_LENGTH_MAX) && ...), "a code is at most seven characters");
+  CodeList list{};
+  ((list.code[list.count++] = code_word(codes, (uint32_t)(N - 1))), ...);
+  return list;
+}
+// The value equals one of the codes.
+bool field_is_one_of(uint32_t index, const CodeList &codes);
 // The value is in the list.
 inline bool field_in_list(uint32_t index, const ValidEntryList *list) {
   const FieldView v = field_view(index);

@@ -6,12 +6,11 @@
 
 namespace person {
 
-static const char *const FROM_EDUCATION[] = {"01", "21", nullptr};
-static const char *const NOT_FROM_EDUCATION[] = {"02", "03", "04", "05", "06",   "07",
-                                                 "08", "09", "10", "11", "12",   "13",
-                                                 "14", "15", "99", "XX", nullptr};
+static constexpr CodeList FROM_EDUCATION = code_list("01", "21");
+static constexpr CodeList NOT_FROM_EDUCATION = code_list(
+    "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13", "14", "15", "99", "XX");
 // HQHELD codes of qualifications that carry no subject.
-static const char *const NO_SUBJECT[] = {"31", "32", "97", "98", "99", "XX", nullptr};
+static constexpr CodeList NO_SUBJECT = code_list("31", "32", "97", "98", "99", "XX");
 
 // A subject code of the KLEM list, or XXXX for none.
 static bool subject_or_none(Field field) {

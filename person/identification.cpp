@@ -12,9 +12,9 @@ uint32_t listed_code_rule(Field field, uint32_t rule, const char *message) {
   return 0;
 }
 
-static const char *const NATION_EXCLUDED[] = {"5826", "6826", "7826", "8826", nullptr};
-static const char *const NATID_UK[] = {"B", "E", "I", "O", "S", "W", nullptr};
-static const char *const NATID_NONE[] = {"X", "R", "U", nullptr};
+static constexpr CodeList NATION_EXCLUDED = code_list("5826", "6826", "7826", "8826");
+static constexpr CodeList NATID_UK = code_list("B", "E", "I", "O", "S", "W");
+static constexpr CodeList NATID_NONE = code_list("X", "R", "U");
 
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off

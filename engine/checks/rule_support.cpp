@@ -12,20 +12,12 @@ bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   return true;
 }
 
-// A value character is never NUL, so a shorter text differs at its end.
-static bool view_is(FieldView v, const char *text) {
-  for (uint32_t k = 0; k < v.length; ++k)
-    if (text[k] != v.value[k]) return false;
-  return text[v.length] == '\0';
-}
-
-bool field_is_one_of(uint32_t index, const char *const *texts) {
+bool field_is_one_of(uint32_t index, const CodeList &codes) {
   const FieldView v = field_view(index);
-  // The first characters settle most comparisons (a value's is its NUL
-  // when it is empty).
-  const char first = v.value[0];
-  for (; *texts; ++texts)
-    if ((*texts)[0] == first && view_is(v, *texts)) return true;
+  if (v.length > CODE_LENGTH_MAX) return false;  // longer than every code
+  const uint64_t word = code_word(v.value, v.length);
+  for (uint32_t i = 0; i < codes.count; ++i)
+    if (codes.code[i] == word) return true;
   return false;
 }
 

@@ -50,6 +50,21 @@ TEST(Checks, NumericInRange) {
   }
 }
 
+TEST(Checks, FieldIsOneOfComparesWholeValues) {
+  static constexpr CodeList codes = code_list("X", "2B", "XXXX", "1234567");
+  const struct {
+    const char *value;
+    bool expected;
+  } cases[] = {
+      {"X", true},    {"XX", false}, {"XXXX", true},    {"2B", true},        {"2", false},
+      {"2B ", false}, {"", false},   {"1234567", true}, {"12345678", false}, {"123456", false},
+  };
+  for (const auto &c : cases) {
+    load_value(CONTID, c.value);
+    EXPECT_EQ(field_is_one_of(CONTID, codes), c.expected) << "'" << c.value << "'";
+  }
+}
+
 TEST(Checks, NumericInRangeOnALongerFieldSaturatesInsteadOfWrapping) {
   // CONTID is 20 wide: 4294967296 (2^32) padded to 20 digits must not wrap to 0.
   load_value(CONTID, "00000000004294967296");
