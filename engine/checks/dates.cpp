@@ -150,11 +150,10 @@ __attribute__((noinline)) static void parse_date_text(const char *value, DateMem
 
 // The result for the value of field index; null when the value cannot be
 // a date (its length). While a line is held, the field's value does not
-// change, and a memo made from it in this line is taken without its key.
-static const DateMemo *date_of(uint32_t index) {
+// change, and a memo made from it in this line is taken without its key
+// (inline, below); otherwise the memo is looked up or made here.
+__attribute__((noinline)) static const DateMemo *date_of_value(uint32_t index, uint64_t line) {
   DateMemo *m = &date_memo[index % DATE_MEMO_SIZE];
-  const uint64_t line = index < DATE_MEMO_SIZE ? field_values_held_line() : 0;
-  if (line != 0 && m->line == line) return m->key[0] == 0 ? nullptr : m;
   const FieldView v = field_view(index);
   const char *value = v.value;
   const size_t length = v.length;
@@ -184,6 +183,13 @@ static const DateMemo *date_of(uint32_t index) {
   parse_date_text(value, m);
   *seen = *m;
   return m;
+}
+
+static inline const DateMemo *date_of(uint32_t index) {
+  const uint64_t line = index < DATE_MEMO_SIZE ? field_values_held_line() : 0;
+  const DateMemo *m = &date_memo[index % DATE_MEMO_SIZE];
+  if (line != 0 && m->line == line) return m->key[0] == 0 ? nullptr : m;
+  return date_of_value(index, line);
 }
 
 // A value that matches a pattern zeroes the place even when it names no

@@ -109,12 +109,22 @@ static void hold_separated_values(uint32_t count, uint32_t end) {
   if (run_options.input_type == INPUT_COMMA) {
     const uint32_t ended = plain_fields < count ? plain_fields : count;
     FieldView *const held = held_line.field;
-    for (; i < ended; ++i) {
+    // All of them at once, the usual case: then none may be too long, and
+    // the last may end no later than the line.
+    bool too_long = false;
+    for (uint32_t k = 0; k < ended; ++k) {
       // A start past its end wraps round to a length above every limit.
-      const uint32_t start = fields[i].start, next = fields[i + 1].start;
-      const uint32_t length = next - 1 - start;
-      if (length >= VALUE_BUFFER_SIZE - 1 || next > end) break;
-      held[i] = FieldView{line + start, length};
+      const uint32_t start = fields[k].start, length = fields[k + 1].start - 1 - start;
+      too_long |= length >= VALUE_BUFFER_SIZE - 1;
+      held[k] = FieldView{line + start, length};
+    }
+    if (!too_long && (ended == 0 || fields[ended].start <= end)) {
+      i = ended;
+    } else {
+      for (; i < ended; ++i) {
+        const uint32_t start = fields[i].start, next = fields[i + 1].start;
+        if (next - 1 - start >= VALUE_BUFFER_SIZE - 1 || next > end) break;
+      }
     }
   }
   if (i < count) map_nuls(end);
