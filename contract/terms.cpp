@@ -3,7 +3,6 @@
 // contract end date or to the institution's country. Each handler tests its
 // rules in the order below, one rule per line, and reports the first failing
 // rule that was not named with -j.
-#include <cstring>
 
 #include "contract_rules.h"
 
@@ -65,9 +64,13 @@ static bool valid_point_code() {
 }
 
 // SALREF's first seven characters against a seven-digit literal, by
-// character code: the numeric order for seven digits.
+// character code as strcmp orders them: the numeric order for seven digits.
 static int salref_compare(const char *literal) {
-  return strcmp(field_text(SALREF), literal);
+  const unsigned char *text = (const unsigned char *)field_text(SALREF);
+  const unsigned char *other = (const unsigned char *)literal;
+  for (; *text != '\0' && *text == *other; ++text, ++other) {
+  }
+  return (int)*text - (int)*other;
 }
 
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
