@@ -215,6 +215,23 @@ static bool is_space(char c) {
 // leading blanks and numbers too long for 18 digits go to atol itself, which
 // then also decides what an overflow gives.
 static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
+  // Eight digits (a date) are read as one word.
+  if (chars == 8) {
+    uint64_t word;
+    memcpy(&word, text, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);  // the first character in the lowest byte
+#endif
+    const uint64_t high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+    // A digit is 0x30 to 0x39: its high half stays 3 when 6 is added.
+    if ((word & high) == threes && ((word + 0x0606060606060606ull) & high) == threes) {
+      word -= threes;
+      word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
+      word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
+      word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
+      return (int32_t)word;
+    }
+  }
   // One to nine digits, the usual number, fit in 32 bits as they stand.
   if (chars > 0 && chars <= 9) {
     uint32_t number = 0, n = 0;

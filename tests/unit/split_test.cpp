@@ -123,6 +123,27 @@ TEST(FieldAccess, NumberAndSubstring) {
   EXPECT_EQ(field_number(4), 300000);
 }
 
+TEST(FieldAccess, EightCharacterNumbersReadAsAtolReadsThem) {
+  const struct {
+    const char *value;
+    int32_t expected;
+  } cases[] = {
+      {"20070731", 20070731}, {"99991231", 99991231}, {"00000000", 0},       {"2007073A", 2007073},
+      {"2007:731", 2007},     {"2007/07/", 2007},     {" 2007073", 2007073}, {"-2007073", -2007073},
+      {"+2007073", 2007073},  {"X9991231", 0},
+  };
+  for (const auto &c : cases) {
+    engine_reset(&contract_definition);
+    std::string line;
+    for (uint32_t i = 0; i < 32; ++i) line += std::string(i ? "," : "") + (i == 22 ? c.value : "");
+    engine_load_line(line.c_str());
+    EXPECT_EQ(field_number(22), c.expected) << c.value;
+    field_values_hold();
+    EXPECT_EQ(field_number(22), c.expected) << c.value << " (held)";
+    field_values_release();
+  }
+}
+
 TEST(FieldAccess, FindField) {
   engine_reset(&contract_definition);
   EXPECT_EQ(find_field("RECID"), 0u);
