@@ -107,7 +107,10 @@ static void hold_separated_values(uint32_t count, uint32_t end) {
   // The fields that the comma split ended before the line's first quote:
   // each ends just before the next field's start.
   if (run_options.input_type == INPUT_COMMA) {
-    const uint32_t ended = plain_fields < count ? plain_fields : count;
+    // Field k's end is read from field k + 1's start, so the last field
+    // never counts (the split reports at most the one before it).
+    const uint32_t last = count > 0 ? count - 1 : 0;
+    const uint32_t ended = plain_fields < last ? plain_fields : last;
     FieldView *const held = held_line.field;
     // All of them at once, the usual case: then none may be too long, and
     // the last may end no later than the line.
@@ -186,6 +189,7 @@ void field_values_hold(void) {
 void field_values_release(void) {
   held_line.line = 0;
   held_line.count = 0;
+  plain_fields = 0;  // it told of the released line's split
 }
 
 FieldView field_view_unheld(uint32_t index) {

@@ -7,6 +7,7 @@
 
 #include "contract_rules.h"
 #include "engine_fixture.h"
+#include "person_rules.h"
 
 namespace {
 
@@ -47,6 +48,23 @@ TEST(HeldValues, EachHoldReadsItsOwnLine) {
     EXPECT_STREQ(field_value(contract::CAMPID), "A");
     field_values_release();
   }
+}
+
+// A line that is not split (a zero-length line goes on under -y) holds no
+// field ends from the line before, even one of a longer record.
+TEST(HeldValues, ALineNotSplitKeepsNothingOfTheSplitBefore) {
+  engine_reset(&contract_definition);
+  std::string full = "57026";
+  for (int i = 1; i < 32; ++i) full += ",1";
+  full += ",,,";  // more separators than fields
+  engine_load_line(full.c_str());
+  engine_reset(&person_definition);
+  memset(run_state.line, 0, sizeof run_state.line);
+  run_state.line_length = 0;
+  field_values_hold();
+  for (uint32_t i = 0; i < person_definition.field_count; ++i)
+    EXPECT_EQ(field_view(i).length, 0u) << "field " << i;
+  field_values_release();
 }
 
 }  // namespace
