@@ -247,9 +247,23 @@ enum { HELD_FIELDS = 64 };
 struct HeldLine {
   uint64_t line;
   uint32_t count;
+  // Each held value can be read as one eight-byte word (the line ends well
+  // inside its buffer); the bytes past a value's end are not its own.
+  bool words;
   FieldView field[HELD_FIELDS];
 };
 extern HeldLine held_line;
+
+// The first eight characters of a held value (fewer: the rest zero), the
+// first in the lowest byte; only while held_line.words is set.
+inline uint64_t held_value_word(FieldView v) {
+  uint64_t word;
+  memcpy(&word, v.value, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return v.length >= 8 ? word : word & ((1ull << (8 * v.length)) - 1);
+}
 
 // While a line is held, a number of its own (no two holds share one), so
 // that a rule set may keep what it works out about the line; 0 otherwise.
@@ -351,6 +365,9 @@ bool list_scan(const ValidEntryList *list, const char *text);
 // Whether a list's lookup index holds an entry equal to text, which is
 // length characters long (engine/refdata/entry_index.cpp).
 bool entry_index_contains(const EntryIndex *index, const char *text, uint32_t length);
+// The same for a text of at most eight characters given as its word: its
+// characters, the first in the lowest byte, the rest zero.
+bool entry_index_contains_word(const EntryIndex *index, uint64_t word, uint32_t length);
 // list_contains for a text of the given length (it ends there with a NUL).
 inline bool list_contains_view(const ValidEntryList *list, const char *text, uint32_t length) {
   return list->index ? entry_index_contains(list->index, text, length) : list_scan(list, text);
@@ -415,11 +432,23 @@ constexpr CodeList code_list(const char (&...codes)[N]) {
   ((list.code[list.count++] = code_word(codes, (uint32_t)(N - 1))), ...);
   return list;
 }
-// The value equals one of the codes.
-bool field_is_one_of(uint32_t index, const CodeList &codes);
+// The value equals one of the codes (inline, so that the codes of a list
+// written where the rule is are known there).
+inline bool field_is_one_of(uint32_t index, const CodeList &codes) {
+  const FieldView v = field_view(index);
+  if (v.length > CODE_LENGTH_MAX) return false;  // longer than every code
+  const uint64_t word = index < held_line.count && held_line.words
+                            ? held_value_word(v) | (uint64_t)v.length << 56
+                            : code_word(v.value, v.length);
+  for (uint32_t i = 0; i < codes.count; ++i)
+    if (codes.code[i] == word) return true;
+  return false;
+}
 // The value is in the list.
 inline bool field_in_list(uint32_t index, const ValidEntryList *list) {
   const FieldView v = field_view(index);
+  if (list->index && v.length <= 8 && index < held_line.count && held_line.words)
+    return entry_index_contains_word(list->index, held_value_word(v), v.length);
   return list_contains_view(list, v.value, v.length);
 }
 // The value is in the field's own valid-entry list.

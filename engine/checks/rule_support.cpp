@@ -1,5 +1,5 @@
 // What several field handlers of both rule sets test: the bookkeeping of a
-// failing rule, "is" and "is one of", single characters, the parts of the
+// failing rule, single characters, the parts of the
 // staff identifier and date comparisons.
 #include <cstring>
 
@@ -10,15 +10,6 @@ bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   snprintf(run_state.rule_message, sizeof run_state.rule_message, "%s", message);
   run_state.severity = severity;
   return true;
-}
-
-bool field_is_one_of(uint32_t index, const CodeList &codes) {
-  const FieldView v = field_view(index);
-  if (v.length > CODE_LENGTH_MAX) return false;  // longer than every code
-  const uint64_t word = code_word(v.value, v.length);
-  for (uint32_t i = 0; i < codes.count; ++i)
-    if (codes.code[i] == word) return true;
-  return false;
 }
 
 // A field's value with its length, for the helpers that read several of

@@ -174,6 +174,8 @@ void field_values_hold(void) {
   const uint32_t count = field_count < (uint32_t)HELD_FIELDS ? field_count : (uint32_t)HELD_FIELDS;
   held_line.count = count;
   const uint32_t end = run_state.line_length;
+  // A value lies in its field's buffer or starts at the latest at the end.
+  held_line.words = end + 8 <= LINE_BUFFER_SIZE;
   if (end >= LINE_BUFFER_SIZE || run_state.line[end] != '\0') {
     for (uint32_t i = 0; i < count; ++i) held_line.field[i] = unmapped_value(i);
     return;
@@ -189,6 +191,7 @@ void field_values_hold(void) {
 void field_values_release(void) {
   held_line.line = 0;
   held_line.count = 0;
+  held_line.words = false;
   plain_fields = 0;  // it told of the released line's split
 }
 

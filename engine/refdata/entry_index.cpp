@@ -152,7 +152,10 @@ __attribute__((noinline)) static bool long_text_indexed(const EntryIndex *index,
 
 bool entry_index_contains(const EntryIndex *index, const char *text, uint32_t length) {
   if (length > 8) return long_text_indexed(index, text, length);
-  const uint64_t key = text_key(text, length);
+  return entry_index_contains_word(index, text_key(text, length), length);
+}
+
+bool entry_index_contains_word(const EntryIndex *index, uint64_t key, uint32_t length) {
   const uint32_t mask = index->mask;
   for (uint32_t i = short_text_hash(key, length) & mask;; i = (i + 1) & mask) {
     const IndexSlot &slot = index->slots[i];

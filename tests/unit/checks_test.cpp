@@ -5,6 +5,7 @@
 
 #include "contract_rules.h"
 #include "engine_fixture.h"
+#include "refdata/refdata.h"
 
 namespace {
 
@@ -62,6 +63,36 @@ TEST(Checks, FieldIsOneOfComparesWholeValues) {
   for (const auto &c : cases) {
     load_value(CONTID, c.value);
     EXPECT_EQ(field_is_one_of(CONTID, codes), c.expected) << "'" << c.value << "'";
+  }
+}
+
+// A held value is read as a word with the characters after it (the next
+// field's) left out.
+TEST(Checks, HeldValuesComparedWithoutTheCharactersAfterThem) {
+  static constexpr CodeList codes = code_list("2", "2B", "XX");
+  const struct {
+    const char *grade, *next;
+    bool in_list, one_of;
+  } cases[] = {
+      {"2", "B", false, true},    {"2B", "X", true, true},        {"X", "X", false, false},
+      {"XX", "XX", false, true},  {"01", "1", true, false},       {"0", "1", false, false},
+      {"0101", "", false, false}, {"12345678", "9", true, false},
+  };
+  for (const auto &c : cases) {
+    engine_reset(&contract_definition);
+    ValidEntryList *list = &contract_definition.fields[GRADE].valid_entries;
+    for (const char *code : {"01", "2B", "12345678"}) add_valid_entry(list, code);
+    build_entry_index(list);
+    std::string line;
+    for (uint32_t i = 0; i < 32; ++i)
+      line += std::string(i ? "," : "") + (i == GRADE ? c.grade : i == GRADE + 1 ? c.next : "");
+    ASSERT_EQ(engine_load_line(line.c_str()), 32);
+    field_values_hold();
+    EXPECT_EQ(field_in_own_list(GRADE), c.in_list) << c.grade;
+    EXPECT_EQ(field_is_one_of(GRADE, codes), c.one_of) << c.grade;
+    field_values_release();
+    EXPECT_EQ(field_in_own_list(GRADE), c.in_list) << c.grade << " (not held)";
+    EXPECT_EQ(field_is_one_of(GRADE, codes), c.one_of) << c.grade << " (not held)";
   }
 }
 
