@@ -19,10 +19,6 @@ static bool is_all_nines(int32_t day, int32_t month, int32_t year) {
   return day == 99 && month == 99 && year == 9999;
 }
 
-bool is_leap_year(uint32_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 static int32_t month_length(int32_t month, int32_t year) {
   if (month == 2 && is_leap_year((uint32_t)year)) return 29;
   return month_lengths[month - 1];
@@ -201,29 +197,6 @@ bool parse_date(uint32_t index, DateParts *place) {
   return m->valid;
 }
 
-// Leap years from year 1 to year n inclusive (n >= 0).
-static int64_t leap_years_through(int64_t n) {
-  return n / 4 - n / 100 + n / 400;
-}
-
-// Days from 1 January 1900 (day 0), in closed form for the whole years.
-// Months above 12 have no length: the all-nines date's month 99 counts as
-// the whole year (all twelve months), so "99/99/9999" lies 99 days after
-// 31 December 9999, later than every real date.
-int32_t day_number(int32_t day, int32_t month, int32_t year) {
-  int64_t total = 0;
-  if (year > 1900)
-    total = 365 * (int64_t)(year - 1900) + leap_years_through(year - 1) - leap_years_through(1899);
-  // The months before this one, February with its leap day.
-  static const int32_t days_before_month[13] = {0,   31,  59,  90,  120, 151, 181,
-                                                212, 243, 273, 304, 334, 365};
-  const int32_t months_before = month > 12 ? 12 : month - 1;
-  if (months_before >= 1)
-    total += days_before_month[months_before] +
-             (months_before >= 2 && is_leap_year((uint32_t)year) ? 1 : 0);
-  return (int32_t)(total + day - 1);
-}
-
 // A date text read by fixed positions as format_date writes it: day at
 // characters 1-2, month at 4-5, year from 7 on. A part beyond the end of
 // the text is 0, so the empty text is day -1.
@@ -284,35 +257,16 @@ bool field_date_is_text(uint32_t index, const char *date_text, size_t length) {
 
 // date_difference (format_date (index), date_text): the empty text of a
 // value that is no date reads as day 0 of month 0 of year 0.
-// The rules compare with a few fixed date texts: the day number of each
-// "DD/MM/YYYY" text is kept, keyed by its ten characters.
-struct TextDay {
-  uint64_t key[2];  // characters 1-8, and 9-10; 0 for none
-  int32_t day;
-};
-enum { TEXT_DAYS = 8 };
-static TextDay text_days[TEXT_DAYS];
-static uint32_t text_days_next;
-
-static int32_t day_of_text(const char *text, size_t length) {
-  uint64_t key[2] = {0, 0};
-  if (length == 10) {
-    memcpy(&key[0], text, 8);
-    key[1] = (uint64_t)(unsigned char)text[8] | (uint64_t)(unsigned char)text[9] << 8;
-    for (const TextDay &t : text_days)
-      if (t.key[0] == key[0] && t.key[1] == key[1]) return t.day;
-  }
-  const DateParts b = read_date_text(text);
-  const int32_t day = day_number(b.day, b.month, b.year);
-  if (length == 10) {
-    text_days[text_days_next] = TextDay{{key[0], key[1]}, day};
-    text_days_next = (text_days_next + 1) % TEXT_DAYS;
-  }
-  return day;
+static int32_t field_day(uint32_t index) {
+  const DateMemo *m = valid_date_of(index);
+  return m ? m->day : day_number(0, 0, 0);
 }
 
-int32_t field_date_compare_text(uint32_t index, const char *date_text, size_t length) {
-  const DateMemo *m = valid_date_of(index);
-  const int32_t first = m ? m->day : day_number(0, 0, 0);
-  return first - day_of_text(date_text, length);
+int32_t field_date_compare_day(uint32_t index, int32_t day) {
+  return field_day(index) - day;
+}
+
+int32_t field_date_compare_text(uint32_t index, const char *date_text) {
+  const DateParts b = read_date_text(date_text);
+  return field_day(index) - day_number(b.day, b.month, b.year);
 }

@@ -137,4 +137,31 @@ TEST(Dates, Difference) {
   EXPECT_GT(date_difference("01/01/99999999999999", "31/12/9999"), 0);
 }
 
+static_assert(usual_date_text_day("01/01/1900") == 0, "day 0");
+static_assert(usual_date_text_day("1/01/1900") == NO_DAY, "not the usual form");
+
+// A field's date against a date text gives what date_difference gives for
+// the field's date text, for texts in the usual form (worked out where they
+// are written) and in any other.
+TEST(Dates, FieldComparisonsAgreeWithDateDifference) {
+  const char *values[] = {"20070731", "31/12/9999", "99991231", "20070229",
+                          "X",        "",           "9/9/1999", "99/99/9999"};
+  const std::string texts[] = {"31/07/2007",  "01/08/2007",  "99/99/9999", "",          "1/8/2007",
+                               "31/07/20071", "31/07/2007x", "ab/cd/efgh", "00/00/0000"};
+  for (const char *value : values) {
+    load_date(value);
+    for (bool held : {false, true}) {
+      if (held) field_values_hold();
+      const std::string date = format_date(STARTCON);
+      for (const std::string &text : texts)
+        EXPECT_EQ(field_date_compare(STARTCON, text.c_str()),
+                  date_difference(date.c_str(), text.c_str()))
+            << "'" << value << "' against '" << text << "'";
+      EXPECT_EQ(field_date_compare(STARTCON, "01/08/2007"),
+                date_difference(date.c_str(), "01/08/2007"));
+      if (held) field_values_release();
+    }
+  }
+}
+
 }  // namespace
