@@ -107,10 +107,10 @@ static constexpr ClassTable build_character_classes() {
 
 static constexpr ClassTable build_element_classes() {
   ClassTable t{};  // every other element, the pattern's end too, accepts nothing
-  t.of['n'] = CLASS_DIGIT;
-  t.of['C'] = CLASS_LETTER;
-  t.of['A'] = CLASS_LETTER | CLASS_DIGIT;
-  t.of['w'] = CLASS_SPACE;
+  t.of[(unsigned char)'n'] = CLASS_DIGIT;
+  t.of[(unsigned char)'C'] = CLASS_LETTER;
+  t.of[(unsigned char)'A'] = CLASS_LETTER | CLASS_DIGIT;
+  t.of[(unsigned char)'w'] = CLASS_SPACE;
   return t;
 }
 
