@@ -197,28 +197,24 @@ bool parse_date(uint32_t index, DateParts *place) {
   return m->valid;
 }
 
-// A date text read by fixed positions as format_date writes it: day at
-// characters 1-2, month at 4-5, year from 7 on. A part beyond the end of
-// the text is 0, so the empty text is day -1.
-static DateParts read_date_text(const char *text) {
-  // The usual text, "DD/MM/YYYY" as format_date writes it, is read
-  // straight away.
-  if (ascii_digit(text[0]) && ascii_digit(text[1]) && text[2] == '/' && ascii_digit(text[3]) &&
-      ascii_digit(text[4]) && text[5] == '/' && ascii_digit(text[6]) && ascii_digit(text[7]) &&
-      ascii_digit(text[8]) && ascii_digit(text[9]) && text[10] == '\0')
-    return DateParts{digits_at(text + 6, 4), digits_at(text + 3, 2), digits_at(text, 2)};
+// The day number of a date text read by fixed positions as format_date
+// writes it: day at characters 1-2, month at 4-5, year from 7 on. A part
+// beyond the end of the text is 0, so the empty text is day -1. The usual
+// text, "DD/MM/YYYY", is read straight away.
+static int32_t date_text_day(const char *text) {
+  const int32_t usual = usual_date_text_day(text);
+  if (usual != NO_DAY) return usual;
   size_t length = 0;
   while (text[length] != '\0') ++length;
   DateParts parts{};
   parts.day = read_number(text, length < 2 ? length : 2);
   if (length > 3) parts.month = read_number(text + 3, length < 5 ? length - 3 : 2);
   if (length > 6) parts.year = read_number(text + 6, length - 6);
-  return parts;
+  return day_number(parts.day, parts.month, parts.year);
 }
 
 int32_t date_difference(const char *first, const char *second) {
-  const DateParts a = read_date_text(first), b = read_date_text(second);
-  return day_number(a.day, a.month, a.year) - day_number(b.day, b.month, b.year);
+  return date_text_day(first) - date_text_day(second);
 }
 
 const char *format_date(uint32_t index) {
@@ -267,6 +263,5 @@ int32_t field_date_compare_day(uint32_t index, int32_t day) {
 }
 
 int32_t field_date_compare_text(uint32_t index, const char *date_text) {
-  const DateParts b = read_date_text(date_text);
-  return field_day(index) - day_number(b.day, b.month, b.year);
+  return field_day(index) - date_text_day(date_text);
 }

@@ -1,6 +1,5 @@
 // What several field handlers of both rule sets test: the bookkeeping of a
-// failing rule, single characters, the parts of the
-// staff identifier and date comparisons.
+// failing rule, single characters and the parts of the staff identifier.
 #include <cstring>
 
 #include "engine.h"

@@ -257,7 +257,7 @@ void prepare_field_calls(void) {
   const RecordDefinition *def = record_definition;
   const bool listed = run_options.only_listed_fields != 0;
   field_call_count = 0;
-  for (uint32_t i = 0; i < def->field_count && field_call_count < HELD_FIELDS; ++i) {
+  for (uint32_t i = 0; i < def->field_count && i < HELD_FIELDS; ++i) {
     const FLD *field = &def->fields[i];
     if ((field->skip != 0) != listed || !field->handler) continue;
     field_calls[field_call_count++] = FieldCall{field->handler, i};
@@ -267,7 +267,8 @@ void prepare_field_calls(void) {
 void validate_fields(void) {
   const RecordDefinition *def = record_definition;
   const uint32_t n = def->field_count;
-  if (run_options.batch_mode || run_options.verbose) {
+  // A record too long for the list is validated field by field too.
+  if (run_options.batch_mode || run_options.verbose || n > HELD_FIELDS) {
     for (run_state.current_field = 0; run_state.current_field < n; ++run_state.current_field)
       validate_field();
     return;
