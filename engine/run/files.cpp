@@ -1,9 +1,8 @@
 // Opening the run's files and naming the information file.
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "engine.h"
+#include "platform/platform.h"
 
 static void cannot_open(const char *name, uint32_t code) {
   fprintf(stderr, "Can't open: %s\n", name);
@@ -17,9 +16,7 @@ static void cannot_open(const char *name, uint32_t code) {
 // that output file, and without recording the stop in an information file
 // that is the data file.
 static void refuse_data_file(const char *name, uint32_t code) {
-  struct stat data, other;
-  if (fstat(fileno(run_state.data_file), &data) != 0 || stat(name, &other) != 0) return;
-  if (data.st_dev != other.st_dev || data.st_ino != other.st_ino) return;
+  if (!same_file(run_state.data_file, name)) return;
   fprintf(stderr, "Can't open: %s: it is the data file\n", name);
   if (strcmp(name, run_state.info_file_name) == 0) run_state.info_file_name[0] = '\0';
   internal_error(code);
