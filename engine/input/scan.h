@@ -1,0 +1,84 @@
+// Inside the engine: the byte scans of the line reader, the character check
+// and the comma split, each behind one function. Each scan has a kernel per
+// instruction set: a portable one that takes a byte at a time (the reference
+// the others are tested against, and the one a build for another processor
+// uses), one on sixteen bytes at a time (SSE2, in every x86-64 build) and one
+// on thirty-two (AVX2, where the processor has it). The set is chosen once,
+// by what the processor reports, before the first scan.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A line lies in a buffer of SCAN_BUFFER_SIZE bytes (the run's line buffer)
+// that ends in NUL; the kernels read it in whole blocks of SCAN_BLOCK bytes.
+enum { SCAN_BUFFER_SIZE = 4096, SCAN_BLOCK = 64, SCAN_MAX_FIELDS = 64 };
+static_assert(SCAN_BUFFER_SIZE % SCAN_BLOCK == 0, "the line buffer is made of whole blocks");
+
+// The character check of one line.
+struct CharacterScan {
+  uint32_t first_illegal;  // position of the first byte outside 0x20 to 0x7F, else the length
+  uint8_t folded;          // XOR of every byte that is not white space, illegal ones included
+};
+
+// Where a field of a split line lies: its text runs from start to the NUL at end.
+struct FieldBounds {
+  uint32_t start;
+  uint32_t end;
+};
+
+// The result of a comma split.
+struct CommaScan {
+  int32_t count;     // fields found (1 to the field count), or -1 for a quote error
+  uint32_t started;  // fields whose bounds were recorded (at most the entries given)
+};
+
+struct ScanKernels {
+  const char *name;
+  // Offset of the first line feed among the n bytes at from; n when there is none.
+  // Reads those n bytes only.
+  size_t (*find_line_feed)(const char *from, size_t n);
+  // Checks the n bytes at line (the start of a line buffer, n below its size).
+  // A tab is legal when tab_legal is set.
+  CharacterScan (*check_characters)(const char *line, uint32_t n, bool tab_legal);
+  // Splits the line in place: separators outside quotes, a closing quote
+  // before a separator, an opening quote after one (or at the line's start)
+  // and the closing quote at the end of the record's last field become NUL.
+  // Records the bounds of the fields below entries (at most SCAN_MAX_FIELDS)
+  // that the split starts; field_count (at most SCAN_MAX_FIELDS) ends it.
+  // After a quote error the fields started before it keep their bounds.
+  CommaScan (*split_comma)(char *line, uint32_t field_count, uint32_t entries, FieldBounds *bounds);
+};
+
+// Every kernel set this build holds, the scalar one first.
+extern const ScanKernels *const scan_kernel_sets[];
+extern const size_t scan_kernel_set_count;
+// The set the processor runs best: chosen once, at the start of the process.
+extern const ScanKernels *const scan_kernels;
+
+inline size_t scan_line_feed(const char *from, size_t n) {
+  return scan_kernels->find_line_feed(from, n);
+}
+inline CharacterScan scan_characters(const char *line, uint32_t n, bool tab_legal) {
+  return scan_kernels->check_characters(line, n, tab_legal);
+}
+inline CommaScan scan_comma_fields(char *line, uint32_t field_count, uint32_t entries,
+                                   FieldBounds *bounds) {
+  return scan_kernels->split_comma(line, field_count, entries, bounds);
+}
+
+// The vector kernels are built for x86 processors by compilers that take
+// the instruction sets function by function: SSE2 where every build has it,
+// AVX2 beside it, for the processors that report it.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define SCAN_VECTOR_KERNELS 1
+#else
+#define SCAN_VECTOR_KERNELS 0
+#endif
+
+// The kernel sets themselves (engine/input/scan_*.cpp).
+extern const ScanKernels scan_scalar;
+#if SCAN_VECTOR_KERNELS
+extern const ScanKernels scan_sse2;
+extern const ScanKernels scan_avx2;
+#endif

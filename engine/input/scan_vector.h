@@ -1,0 +1,207 @@
+// The vector kernels, written once over a handful of vector operations that
+// the including file defines for its instruction set, all static and marked
+// SCAN_TARGET (its instruction set), before it includes this file:
+//
+//   Vec                 a vector of VEC_WIDTH bytes
+//   load(p)             VEC_WIDTH bytes from p, any alignment
+//   equal_bits(v, c)    bit k set where byte k of v is c
+//   below_space_bits(v) bit k set where byte k of v lies outside 0x20 to 0x7F
+//   fold_in(acc, v)     acc XOR the bytes of v that are not white space
+//   fold_out(acc)       the XOR of the bytes of acc
+//   keep_first(v, k)    v with the bytes from k on cleared (k below VEC_WIDTH)
+//   no_bytes()          a vector of zero bytes
+//
+// Everything here has internal linkage, so that no other file can take
+// these instructions for its own copy of an inline function.
+#pragma once
+
+#include <cstring>
+
+#include "input/scan.h"
+
+namespace {
+
+enum { SCAN_END = SCAN_BUFFER_SIZE - 1 };  // the last byte, always NUL
+static_assert(SCAN_BLOCK % VEC_WIDTH == 0, "a block is made of whole vectors");
+
+inline uint32_t lowest_bit(uint64_t bits) {
+  return (uint32_t)__builtin_ctzll(bits);
+}
+
+// Bit k is the parity of the bits 0 to k of x.
+inline uint64_t prefix_xor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+SCAN_TARGET size_t vector_find_line_feed(const char *from, size_t n) {
+  size_t p = 0;
+  for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
+    const uint64_t bits = equal_bits(load(from + p), '\n');
+    if (bits) return p + lowest_bit(bits);
+  }
+  for (; p < n; ++p)
+    if (from[p] == '\n') return p;
+  return n;
+}
+
+// Reads whole vectors: the last one may reach past the line, within its
+// buffer, and has the bytes beyond the line cleared.
+SCAN_TARGET CharacterScan vector_check_characters(const char *line, uint32_t n, bool tab_legal) {
+  const uint64_t tab_mask = tab_legal ? ~0ull : 0;
+  Vec folded = no_bytes();
+  uint64_t illegal = 0;
+  uint32_t p = 0;
+  for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
+    const Vec v = load(line + p);
+    folded = fold_in(folded, v);
+    illegal = below_space_bits(v) & ~(equal_bits(v, '\t') & tab_mask);
+    if (illegal) break;
+  }
+  if (!illegal && p < n) {
+    const Vec v = keep_first(load(line + p), n - p);
+    folded = fold_in(folded, v);
+    illegal = below_space_bits(v) & ~(equal_bits(v, '\t') & tab_mask) & ((1ull << (n - p)) - 1);
+  }
+  CharacterScan scan = {n, 0};
+  if (illegal) {
+    // The rest of the line is folded after the first illegal byte.
+    scan.first_illegal = p + lowest_bit(illegal);
+    for (p += VEC_WIDTH; p < n; p += VEC_WIDTH) {
+      const Vec v = load(line + p);
+      folded = fold_in(folded, n - p < VEC_WIDTH ? keep_first(v, n - p) : v);
+    }
+  }
+  scan.folded = fold_out(folded);
+  return scan;
+}
+
+// Bit k of each mask stands for block[k].
+struct BlockBits {
+  uint64_t quotes;
+  uint64_t commas;
+  uint64_t nuls;
+  uint64_t field_ends;  // what may follow a closing quote: NUL, comma, line feed, carriage return
+};
+
+SCAN_TARGET BlockBits block_bits(const char *block) {
+  BlockBits bits = {0, 0, 0, 0};
+  for (uint32_t w = 0; w < SCAN_BLOCK / VEC_WIDTH; ++w) {
+    const Vec v = load(block + VEC_WIDTH * w);
+    const uint32_t shift = VEC_WIDTH * w;
+    const uint64_t commas = equal_bits(v, ','), nuls = equal_bits(v, '\0');
+    bits.quotes |= equal_bits(v, '"') << shift;
+    bits.commas |= commas << shift;
+    bits.nuls |= nuls << shift;
+    bits.field_ends |= (commas | nuls | equal_bits(v, '\n') | equal_bits(v, '\r')) << shift;
+  }
+  return bits;
+}
+
+SCAN_TARGET uint64_t block_nuls(const char *block) {
+  uint64_t nuls = 0;
+  for (uint32_t w = 0; w < SCAN_BLOCK / VEC_WIDTH; ++w)
+    nuls |= equal_bits(load(block + VEC_WIDTH * w), '\0') << (VEC_WIDTH * w);
+  return nuls;
+}
+
+// The first NUL at or after from (the buffer's size when there is none).
+SCAN_TARGET uint32_t first_nul_from(const char *line, uint32_t from) {
+  uint32_t base = from - from % SCAN_BLOCK;
+  uint64_t nuls = block_nuls(line + base) & (~0ull << (from - base));
+  while (!nuls) {
+    base += SCAN_BLOCK;
+    if (base == SCAN_BUFFER_SIZE) return SCAN_BUFFER_SIZE;
+    nuls = block_nuls(line + base);
+  }
+  return base + lowest_bit(nuls);
+}
+
+inline bool may_follow_closing_quote(char c) {
+  return c == '\0' || c == ',' || c == '\n' || c == '\r';
+}
+
+// A block at a time: the quotes give, as a running parity, which bytes lie
+// inside quotes; the commas outside them are the separators, taken in order
+// until the last field starts. A closing quote is a quote that leaves the
+// quotes; one not followed by the end of a field is a quote error, which
+// ends the split unless the last field started before it.
+SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint32_t entries,
+                                         FieldBounds *bounds) {
+  CommaScan result = {1, 0};
+  if (line[0] == '\0') return result;
+  const uint32_t n = field_count < SCAN_MAX_FIELDS ? field_count : (uint32_t)SCAN_MAX_FIELDS;
+  if (entries > SCAN_MAX_FIELDS) entries = SCAN_MAX_FIELDS;
+  FieldBounds found[SCAN_MAX_FIELDS];
+  const uint64_t opened = line[0] == '"';
+  line[0] = opened ? '\0' : line[0];
+  uint32_t start = (uint32_t)opened, i = 1;
+  found[0].start = start;
+  // A quote at bit 0 of the next block that is already NUL (the opening
+  // quote of a field), whether the block begins inside quotes, and whether
+  // the byte before it is a quote.
+  uint64_t reopened = opened, inside = 0, quote_before = 0;
+  uint64_t nuls = 0;  // of the block where the scan ended
+  uint32_t base = 0;
+  bool quote_error = false;
+  for (; n > 1; base += SCAN_BLOCK) {
+    BlockBits bits = block_bits(line + base);
+    bits.quotes |= reopened;
+    bits.nuls &= ~reopened;
+    reopened = 0;
+    if (base + SCAN_BLOCK > SCAN_END) bits.nuls |= 1ull << (SCAN_END - base);
+    nuls = bits.nuls;
+    const uint64_t in_quotes = prefix_xor(bits.quotes) ^ inside;  // after each byte
+    inside = (uint64_t)((int64_t)in_quotes >> 63);
+    const uint64_t before_end = (bits.nuls & (0 - bits.nuls)) - 1;
+    uint64_t separators = bits.commas & ~in_quotes & before_end;
+    const uint64_t closing = bits.quotes & ~in_quotes & before_end;
+    if (closing) {
+      uint64_t field_ends = bits.field_ends >> 1;
+      if (base + SCAN_BLOCK < SCAN_BUFFER_SIZE)
+        field_ends |= (uint64_t)may_follow_closing_quote(line[base + SCAN_BLOCK]) << 63;
+      const uint64_t errors = closing & ~field_ends;
+      if (errors) {
+        separators &= (errors & (0 - errors)) - 1;
+        quote_error = true;
+      }
+    }
+    const uint64_t quotes_before = (bits.quotes << 1) | quote_before;
+    quote_before = bits.quotes >> 63;
+    for (; separators && i < n; separators &= separators - 1) {
+      const uint32_t k = lowest_bit(separators), p = base + k;
+      const uint32_t closes = (uint32_t)(quotes_before >> k) & 1;
+      const uint32_t opens = line[p + 1] == '"';
+      line[p - closes] = '\0';
+      line[p] = '\0';
+      line[p + opens] = '\0';
+      found[i - 1].end = p - closes;
+      start = p + 1 + opens;
+      found[i].start = start;
+      ++i;
+      reopened |= (uint64_t)(opens & (k == SCAN_BLOCK - 1));
+    }
+    if (i == n || quote_error || bits.nuls) break;
+  }
+  quote_error = quote_error && i < n;
+  // The last field started ends at the first NUL after its start; the
+  // record's last field loses its closing quote at the end of the line.
+  // No block before the last one scanned holds a NUL.
+  const uint64_t nuls_after = start < base                ? nuls
+                              : start < base + SCAN_BLOCK ? nuls & (~0ull << (start - base))
+                                                          : 0;
+  uint32_t end = nuls_after ? base + lowest_bit(nuls_after) : first_nul_from(line, start);
+  if (!quote_error && n > 1 && i == n && end > start && line[end - 1] == '"') line[--end] = '\0';
+  found[i - 1].end = end;
+  result.count = quote_error ? -1 : (int32_t)i;
+  result.started = i < entries ? i : entries;
+  memcpy(bounds, found, result.started * sizeof *found);
+  return result;
+}
+
+}  // namespace
