@@ -48,6 +48,8 @@ struct ScanKernels {
   // that the split starts; field_count (at most SCAN_MAX_FIELDS) ends it.
   // After a quote error the fields started before it keep their bounds.
   CommaScan (*split_comma)(char *line, uint32_t field_count, uint32_t entries, FieldBounds *bounds);
+  // Bit k set where block[k] is NUL, for the SCAN_BLOCK bytes at block.
+  uint64_t (*nul_bits)(const char *block);
 };
 
 // Every kernel set this build holds, the scalar one first.
@@ -61,6 +63,9 @@ inline size_t scan_line_feed(const char *from, size_t n) {
 }
 inline CharacterScan scan_characters(const char *line, uint32_t n, bool tab_legal) {
   return scan_kernels->check_characters(line, n, tab_legal);
+}
+inline uint64_t scan_nul_bits(const char *block) {
+  return scan_kernels->nul_bits(block);
 }
 inline CommaScan scan_comma_fields(char *line, uint32_t field_count, uint32_t entries,
                                    FieldBounds *bounds) {

@@ -55,5 +55,5 @@ SCAN_TARGET inline Vec keep_first(Vec v, uint32_t k) {
 #include "input/scan_vector.h"
 
 const ScanKernels scan_avx2 = {"avx2", vector_find_line_feed, vector_check_characters,
-                               vector_split_comma};
+                               vector_split_comma, block_nuls};
 #endif

@@ -83,4 +83,11 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
   return result;
 }
 
-const ScanKernels scan_scalar = {"scalar", find_line_feed, check_characters, split_comma};
+static uint64_t nul_bits(const char *block) {
+  uint64_t bits = 0;
+  for (uint32_t k = 0; k < SCAN_BLOCK; ++k) bits |= (uint64_t)(block[k] == '\0') << k;
+  return bits;
+}
+
+const ScanKernels scan_scalar = {"scalar", find_line_feed, check_characters, split_comma,
+                                 nul_bits};

@@ -51,5 +51,5 @@ inline Vec keep_first(Vec v, uint32_t k) {
 #include "input/scan_vector.h"
 
 const ScanKernels scan_sse2 = {"sse2", vector_find_line_feed, vector_check_characters,
-                               vector_split_comma};
+                               vector_split_comma, block_nuls};
 #endif

@@ -47,6 +47,17 @@ TEST(ScanKernels, LineFeedFoundAlike) {
   }
 }
 
+TEST(ScanKernels, NulBitsAlike) {
+  std::mt19937 random(81);
+  static KernelLine line;
+  for (const ScanKernels *kernels : vector_kernels())
+    for (uint32_t round = 0; round < 20000; ++round) {
+      for (uint32_t k = 0; k < SCAN_BLOCK; ++k) line.bytes[k] = (char)(random() % 4 ? 'a' : 0);
+      line.bytes[round % SCAN_BLOCK] = '\0';
+      ASSERT_EQ(kernels->nul_bits(line.bytes), scan_scalar.nul_bits(line.bytes)) << kernels->name;
+    }
+}
+
 TEST(ScanKernels, CharacterCheckAlike) {
   std::mt19937 random(1818);
   static KernelLine line;
