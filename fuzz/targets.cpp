@@ -27,6 +27,7 @@
 #include "contract_rules.h"
 #include "engine.h"
 #include "engine_fixture.h"
+#include "input/scan.h"
 #include "person_rules.h"
 
 bool fuzz_in_child = false;
@@ -455,8 +456,43 @@ void load_line(const uint8_t *bytes, size_t n) {
     split_comma(def->fields, def->field_count);
 }
 
+// Every kernel set reads the line as the scalar one does: the line feed,
+// the character check with and without tabs, and the comma split (line and
+// bounds) for the record's field count.
+bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
+  if (n > LINE_READ_SIZE - 1) n = LINE_READ_SIZE - 1;
+  static char want_line[SCAN_BUFFER_SIZE], got_line[SCAN_BUFFER_SIZE];
+  FieldBounds want_bounds[SCAN_MAX_FIELDS], got_bounds[SCAN_MAX_FIELDS];
+  const ScanKernels &scalar = *scan_kernel_sets[0];
+  for (size_t k = 1; k < scan_kernel_set_count; ++k) {
+    const ScanKernels &kernels = *scan_kernel_sets[k];
+    const char *text = (const char *)bytes;
+    if (kernels.find_line_feed(text, n) != scalar.find_line_feed(text, n))
+      return fail("%s finds another line feed", kernels.name);
+    memset(want_line, 0, sizeof want_line);
+    memcpy(want_line, bytes, n);
+    for (bool tab_legal : {false, true}) {
+      const CharacterScan got = kernels.check_characters(want_line, (uint32_t)n, tab_legal);
+      const CharacterScan want = scalar.check_characters(want_line, (uint32_t)n, tab_legal);
+      if (got.first_illegal != want.first_illegal || got.folded != want.folded)
+        return fail("%s checks the characters otherwise", kernels.name);
+    }
+    memcpy(got_line, want_line, sizeof got_line);
+    const CommaScan want = scalar.split_comma(want_line, field_count, field_count, want_bounds);
+    const CommaScan got = kernels.split_comma(got_line, field_count, field_count, got_bounds);
+    if (got.count != want.count || got.started != want.started ||
+        memcmp(got_line, want_line, sizeof got_line) != 0 ||
+        memcmp(got_bounds, want_bounds, want.started * sizeof *want_bounds) != 0)
+      return fail("%s splits the line otherwise", kernels.name);
+  }
+  return true;
+}
+
 bool fuzz_line(const uint8_t *data, size_t size) {
   if (size < 2) return true;
+  if (!scan_kernels_agree(data + 2, size - 2,
+                          definition_of(((data[0] >> 2) & 1) == 1)->field_count))
+    return false;
   scratch_dirs();
   if (!line_engine.ready) prepare_line_engine();
   const int p = (data[0] >> 2) & 1;
