@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "engine.h"
+#include "input/scan.h"
 
 RunState run_state;
 
@@ -40,12 +41,12 @@ static uint32_t read_line(FILE *file, char *line) {
     size_t room = LINE_READ_SIZE - 1 - n;
     if (available > room) available = room;
     const char *from = reader.block + reader.position;
-    const char *line_feed = (const char *)memchr(from, '\n', available);
-    size_t take = line_feed ? (size_t)(line_feed - from) + 1 : available;
+    const size_t line_feed = scan_line_feed(from, available);
+    const size_t take = line_feed < available ? line_feed + 1 : available;
     memcpy(line + n, from, take);
     n += take;
     reader.position += take;
-    if (line_feed) break;
+    if (line_feed < available) break;
   }
   return n;
 }
@@ -62,23 +63,13 @@ static bool is_white_space(unsigned char c) {
 }
 
 // The usual line holds only legal characters (0x20 to 0x7F), of which the
-// space is the only white space: its checksum is the XOR of all its bytes
-// but the spaces. Returns false, with the checksum untouched, when an
-// illegal character needs the byte-by-byte check. The loop keeps the
-// smallest and largest byte and has no early exit, so that the compiler
-// can vectorise it.
+// space is the only white space; one scan checks it and folds it. Returns
+// false, with the checksum untouched, when an illegal character needs the
+// byte-by-byte check.
 static bool fold_legal_line(void) {
-  const unsigned char *line = (const unsigned char *)run_state.line;
-  const uint32_t n = run_state.line_length;
-  unsigned char lowest = 0xFF, highest = 0, folded = 0;
-  for (uint32_t p = 0; p < n; ++p) {
-    const unsigned char c = line[p];
-    lowest = c < lowest ? c : lowest;
-    highest = c > highest ? c : highest;
-    folded ^= c == ' ' ? 0 : c;
-  }
-  if (n > 0 && (lowest < 0x20 || highest > 0x7F)) return false;
-  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
+  const CharacterScan scan = scan_characters(run_state.line, run_state.line_length, false);
+  if (scan.first_illegal < run_state.line_length) return false;
+  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)scan.folded);
   return true;
 }
 
