@@ -28,8 +28,17 @@ SCAN_TARGET inline uint64_t equal_bits(Vec v, char c) {
   return (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)));
 }
 // Bytes from 0x80 on are negative as signed bytes.
-SCAN_TARGET inline uint64_t below_space_bits(Vec v) {
-  return (uint32_t)_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v));
+SCAN_TARGET inline Vec below_space(Vec v) {
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v);
+}
+SCAN_TARGET inline uint64_t byte_bits(Vec v) {
+  return (uint32_t)_mm256_movemask_epi8(v);
+}
+SCAN_TARGET inline Vec either(Vec a, Vec b) {
+  return _mm256_or_si256(a, b);
+}
+SCAN_TARGET inline Vec fold_in_spaces(Vec acc, Vec v) {
+  return _mm256_xor_si256(acc, _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')), v));
 }
 // White space: the space and the bytes from tab to carriage return.
 SCAN_TARGET inline Vec fold_in(Vec acc, Vec v) {

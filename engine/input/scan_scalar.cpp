@@ -89,5 +89,4 @@ static uint64_t nul_bits(const char *block) {
   return bits;
 }
 
-const ScanKernels scan_scalar = {"scalar", find_line_feed, check_characters, split_comma,
-                                 nul_bits};
+const ScanKernels scan_scalar = {"scalar", find_line_feed, check_characters, split_comma, nul_bits};

@@ -25,8 +25,17 @@ inline uint64_t equal_bits(Vec v, char c) {
   return (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
 }
 // Bytes from 0x80 on are negative as signed bytes.
-inline uint64_t below_space_bits(Vec v) {
-  return (uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+SCAN_TARGET inline Vec below_space(Vec v) {
+  return _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+}
+SCAN_TARGET inline uint64_t byte_bits(Vec v) {
+  return (uint32_t)_mm_movemask_epi8(v);
+}
+SCAN_TARGET inline Vec either(Vec a, Vec b) {
+  return _mm_or_si128(a, b);
+}
+SCAN_TARGET inline Vec fold_in_spaces(Vec acc, Vec v) {
+  return _mm_xor_si128(acc, _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), v));
 }
 // White space: the space and the bytes from tab to carriage return.
 inline Vec fold_in(Vec acc, Vec v) {

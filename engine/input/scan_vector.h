@@ -5,8 +5,11 @@
 //   Vec                 a vector of VEC_WIDTH bytes
 //   load(p)             VEC_WIDTH bytes from p, any alignment
 //   equal_bits(v, c)    bit k set where byte k of v is c
-//   below_space_bits(v) bit k set where byte k of v lies outside 0x20 to 0x7F
+//   below_space(v)      0xFF where a byte of v lies outside 0x20 to 0x7F, else 0
+//   byte_bits(v)        bit k set where byte k of v has its top bit
+//   either(a, b)        a OR b
 //   fold_in(acc, v)     acc XOR the bytes of v that are not white space
+//   fold_in_spaces(acc, v)  acc XOR the bytes of v that are not a space
 //   fold_out(acc)       the XOR of the bytes of acc
 //   keep_first(v, k)    v with the bytes from k on cleared (k below VEC_WIDTH)
 //   no_bytes()          a vector of zero bytes
@@ -52,7 +55,7 @@ SCAN_TARGET size_t vector_find_line_feed(const char *from, size_t n) {
 
 // Reads whole vectors: the last one may reach past the line, within its
 // buffer, and has the bytes beyond the line cleared.
-SCAN_TARGET CharacterScan vector_check_characters(const char *line, uint32_t n, bool tab_legal) {
+SCAN_TARGET CharacterScan exact_check_characters(const char *line, uint32_t n, bool tab_legal) {
   const uint64_t tab_mask = tab_legal ? ~0ull : 0;
   Vec folded = no_bytes();
   uint64_t illegal = 0;
@@ -60,13 +63,14 @@ SCAN_TARGET CharacterScan vector_check_characters(const char *line, uint32_t n, 
   for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
     const Vec v = load(line + p);
     folded = fold_in(folded, v);
-    illegal = below_space_bits(v) & ~(equal_bits(v, '\t') & tab_mask);
+    illegal = byte_bits(below_space(v)) & ~(equal_bits(v, '\t') & tab_mask);
     if (illegal) break;
   }
   if (!illegal && p < n) {
     const Vec v = keep_first(load(line + p), n - p);
     folded = fold_in(folded, v);
-    illegal = below_space_bits(v) & ~(equal_bits(v, '\t') & tab_mask) & ((1ull << (n - p)) - 1);
+    illegal =
+        byte_bits(below_space(v)) & ~(equal_bits(v, '\t') & tab_mask) & ((1ull << (n - p)) - 1);
   }
   CharacterScan scan = {n, 0};
   if (illegal) {
@@ -79,6 +83,27 @@ SCAN_TARGET CharacterScan vector_check_characters(const char *line, uint32_t n, 
   }
   scan.folded = fold_out(folded);
   return scan;
+}
+
+// The usual line holds no byte below 0x20 and none from 0x80 on: then the
+// space is its only white space, and one pass checks and folds it. Any other
+// line, and a line where tabs are legal, takes the exact check.
+SCAN_TARGET CharacterScan vector_check_characters(const char *line, uint32_t n, bool tab_legal) {
+  if (tab_legal) return exact_check_characters(line, n, tab_legal);
+  Vec folded = no_bytes(), low = no_bytes();
+  uint32_t p = 0;
+  for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
+    const Vec v = load(line + p);
+    low = either(low, below_space(v));
+    folded = fold_in_spaces(folded, v);
+  }
+  if (p < n) {
+    const Vec v = load(line + p);
+    low = either(low, keep_first(below_space(v), n - p));
+    folded = fold_in_spaces(folded, keep_first(v, n - p));
+  }
+  if (byte_bits(low)) return exact_check_characters(line, n, tab_legal);
+  return CharacterScan{n, fold_out(folded)};
 }
 
 // Bit k of each mask stands for block[k].
@@ -137,11 +162,14 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
   if (line[0] == '\0') return result;
   const uint32_t n = field_count < SCAN_MAX_FIELDS ? field_count : (uint32_t)SCAN_MAX_FIELDS;
   if (entries > SCAN_MAX_FIELDS) entries = SCAN_MAX_FIELDS;
+  // The bounds go straight to the caller's entries when there is one for
+  // every field.
   FieldBounds found[SCAN_MAX_FIELDS];
+  FieldBounds *const out = entries >= n ? bounds : found;
   const uint64_t opened = line[0] == '"';
   line[0] = opened ? '\0' : line[0];
   uint32_t start = (uint32_t)opened, i = 1;
-  found[0].start = start;
+  out[0].start = start;
   // A quote at bit 0 of the next block that is already NUL (the opening
   // quote of a field), whether the block begins inside quotes, and whether
   // the byte before it is a quote.
@@ -153,7 +181,6 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
     BlockBits bits = block_bits(line + base);
     bits.quotes |= reopened;
     bits.nuls &= ~reopened;
-    reopened = 0;
     if (base + SCAN_BLOCK > SCAN_END) bits.nuls |= 1ull << (SCAN_END - base);
     nuls = bits.nuls;
     const uint64_t in_quotes = prefix_xor(bits.quotes) ^ inside;  // after each byte
@@ -173,18 +200,33 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
     }
     const uint64_t quotes_before = (bits.quotes << 1) | quote_before;
     quote_before = bits.quotes >> 63;
+    // A separator in the block's last byte opens a quoted field at bit 0
+    // of the next block when a quote follows it.
+    if (base + SCAN_BLOCK < SCAN_BUFFER_SIZE)
+      reopened = (separators >> 63) & (uint64_t)(line[base + SCAN_BLOCK] == '"');
+    const uint64_t quotes_after = (bits.quotes >> 1) | (reopened << 63);
+    if (!((quotes_before | quotes_after) & separators)) {
+      // No quote next to a separator: the usual plain fields.
+      for (; separators && i < n; separators &= separators - 1) {
+        const uint32_t p = base + lowest_bit(separators);
+        line[p] = '\0';
+        out[i - 1].end = p;
+        start = p + 1;
+        out[i].start = start;
+        ++i;
+      }
+    }
     for (; separators && i < n; separators &= separators - 1) {
       const uint32_t k = lowest_bit(separators), p = base + k;
       const uint32_t closes = (uint32_t)(quotes_before >> k) & 1;
-      const uint32_t opens = line[p + 1] == '"';
+      const uint32_t opens = (uint32_t)(quotes_after >> k) & 1;
       line[p - closes] = '\0';
       line[p] = '\0';
       line[p + opens] = '\0';
-      found[i - 1].end = p - closes;
+      out[i - 1].end = p - closes;
       start = p + 1 + opens;
-      found[i].start = start;
+      out[i].start = start;
       ++i;
-      reopened |= (uint64_t)(opens & (k == SCAN_BLOCK - 1));
     }
     if (i == n || quote_error || bits.nuls) break;
   }
@@ -197,10 +239,10 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
                                                           : 0;
   uint32_t end = nuls_after ? base + lowest_bit(nuls_after) : first_nul_from(line, start);
   if (!quote_error && n > 1 && i == n && end > start && line[end - 1] == '"') line[--end] = '\0';
-  found[i - 1].end = end;
+  out[i - 1].end = end;
   result.count = quote_error ? -1 : (int32_t)i;
   result.started = i < entries ? i : entries;
-  memcpy(bounds, found, result.started * sizeof *found);
+  if (out != bounds) memcpy(bounds, found, result.started * sizeof *found);
   return result;
 }
 
