@@ -462,7 +462,9 @@ void load_line(const uint8_t *bytes, size_t n) {
 bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
   if (n > LINE_READ_SIZE - 1) n = LINE_READ_SIZE - 1;
   static char want_line[SCAN_BUFFER_SIZE], got_line[SCAN_BUFFER_SIZE];
-  FieldBounds want_bounds[SCAN_MAX_FIELDS], got_bounds[SCAN_MAX_FIELDS];
+  uint32_t want_starts[SCAN_MAX_FIELDS], got_starts[SCAN_MAX_FIELDS];
+  uint16_t want_ends[SCAN_MAX_FIELDS], got_ends[SCAN_MAX_FIELDS];
+  const FieldSlots want_slots = {want_starts, 1, want_ends}, got_slots = {got_starts, 1, got_ends};
   const ScanKernels &scalar = *scan_kernel_sets[0];
   for (size_t k = 1; k < scan_kernel_set_count; ++k) {
     const ScanKernels &kernels = *scan_kernel_sets[k];
@@ -478,11 +480,12 @@ bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
         return fail("%s checks the characters otherwise", kernels.name);
     }
     memcpy(got_line, want_line, sizeof got_line);
-    const CommaScan want = scalar.split_comma(want_line, field_count, field_count, want_bounds);
-    const CommaScan got = kernels.split_comma(got_line, field_count, field_count, got_bounds);
+    const CommaScan want = scalar.split_comma(want_line, field_count, field_count, want_slots);
+    const CommaScan got = kernels.split_comma(got_line, field_count, field_count, got_slots);
     if (got.count != want.count || got.started != want.started ||
         memcmp(got_line, want_line, sizeof got_line) != 0 ||
-        memcmp(got_bounds, want_bounds, want.started * sizeof *want_bounds) != 0)
+        memcmp(got_starts, want_starts, want.started * sizeof *want_starts) != 0 ||
+        memcmp(got_ends, want_ends, want.started * sizeof *want_ends) != 0)
       return fail("%s splits the line otherwise", kernels.name);
   }
   return true;

@@ -21,16 +21,19 @@ struct CharacterScan {
   uint8_t folded;          // XOR of every byte that is not white space, illegal ones included
 };
 
-// Where a field of a split line lies: its text runs from start to the NUL at end.
-struct FieldBounds {
-  uint32_t start;
-  uint32_t end;
+// Where a split records the fields it starts: field k's start at
+// start[k * start_stride] (a member of a table's rows, say), the position of
+// the NUL that ends its text at end[k].
+struct FieldSlots {
+  uint32_t *start;
+  uint32_t start_stride;
+  uint16_t *end;
 };
 
 // The result of a comma split.
 struct CommaScan {
   int32_t count;     // fields found (1 to the field count), or -1 for a quote error
-  uint32_t started;  // fields whose bounds were recorded (at most the entries given)
+  uint32_t started;  // fields whose start and end were recorded (at most the entries given)
 };
 
 struct ScanKernels {
@@ -44,10 +47,12 @@ struct ScanKernels {
   // Splits the line in place: separators outside quotes, a closing quote
   // before a separator, an opening quote after one (or at the line's start)
   // and the closing quote at the end of the record's last field become NUL.
-  // Records the bounds of the fields below entries (at most SCAN_MAX_FIELDS)
-  // that the split starts; field_count (at most SCAN_MAX_FIELDS) ends it.
-  // After a quote error the fields started before it keep their bounds.
-  CommaScan (*split_comma)(char *line, uint32_t field_count, uint32_t entries, FieldBounds *bounds);
+  // Records the start and end of the fields below entries (at most
+  // SCAN_MAX_FIELDS) that the split starts; field_count (at most
+  // SCAN_MAX_FIELDS) ends it. After a quote error the fields started before
+  // it keep what was recorded.
+  CommaScan (*split_comma)(char *line, uint32_t field_count, uint32_t entries,
+                           const FieldSlots &slots);
   // Bit k set where block[k] is NUL, for the SCAN_BLOCK bytes at block.
   uint64_t (*nul_bits)(const char *block);
 };
@@ -68,8 +73,8 @@ inline uint64_t scan_nul_bits(const char *block) {
   return scan_kernels->nul_bits(block);
 }
 inline CommaScan scan_comma_fields(char *line, uint32_t field_count, uint32_t entries,
-                                   FieldBounds *bounds) {
-  return scan_kernels->split_comma(line, field_count, entries, bounds);
+                                   const FieldSlots &slots) {
+  return scan_kernels->split_comma(line, field_count, entries, slots);
 }
 
 // The vector kernels are built for x86 processors by compilers that take

@@ -42,7 +42,7 @@ static bool may_follow_closing_quote(char c) {
 // One pass from left to right with an inside-quotes flag; the scan ends at
 // the first NUL, at the buffer's last byte, or when the last field starts.
 static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
-                             FieldBounds *bounds) {
+                             const FieldSlots &slots) {
   CommaScan result = {1, 0};
   if (line[0] == '\0') return result;
   const uint32_t n = field_count < SCAN_MAX_FIELDS ? field_count : (uint32_t)SCAN_MAX_FIELDS;
@@ -50,7 +50,7 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
   bool quoted = line[0] == '"';
   uint32_t start = quoted ? 1 : 0, p = start, i = 1;
   line[0] = quoted ? '\0' : line[0];
-  if (entries > 0) bounds[0].start = start;
+  if (entries > 0) slots.start[0] = start;
   for (; i < n && p < SCAN_END && line[p] != '\0'; ++p) {
     if (line[p] == '"') {
       quoted = !quoted;
@@ -67,8 +67,8 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
         quoted = true;
       }
       start = p + 1;
-      if (i - 1 < entries) bounds[i - 1].end = end;
-      if (i < entries) bounds[i].start = start;
+      if (i - 1 < entries) slots.end[i - 1] = (uint16_t)end;
+      if (i < entries) slots.start[i * slots.start_stride] = start;
       ++i;
     }
   }
@@ -77,7 +77,7 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
   uint32_t end = first_nul_from(line, start);
   if (result.count != -1 && n > 1 && i == n && end > start && line[end - 1] == '"')
     line[--end] = '\0';
-  if (i - 1 < entries) bounds[i - 1].end = end;
+  if (i - 1 < entries) slots.end[i - 1] = (uint16_t)end;
   if (result.count != -1) result.count = (int32_t)i;
   result.started = i < entries ? i : entries;
   return result;

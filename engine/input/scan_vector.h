@@ -157,19 +157,23 @@ inline bool may_follow_closing_quote(char c) {
 // quotes; one not followed by the end of a field is a quote error, which
 // ends the split unless the last field started before it.
 SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint32_t entries,
-                                         FieldBounds *bounds) {
+                                         const FieldSlots &slots) {
   CommaScan result = {1, 0};
   if (line[0] == '\0') return result;
   const uint32_t n = field_count < SCAN_MAX_FIELDS ? field_count : (uint32_t)SCAN_MAX_FIELDS;
   if (entries > SCAN_MAX_FIELDS) entries = SCAN_MAX_FIELDS;
-  // The bounds go straight to the caller's entries when there is one for
-  // every field.
-  FieldBounds found[SCAN_MAX_FIELDS];
-  FieldBounds *const out = entries >= n ? bounds : found;
+  // Starts and ends go straight to the caller's slots when there is one
+  // for every field.
+  uint32_t found_starts[SCAN_MAX_FIELDS];
+  uint16_t found_ends[SCAN_MAX_FIELDS];
+  const bool direct = entries >= n;
+  uint32_t *const starts = direct ? slots.start : found_starts;
+  const uint32_t stride = direct ? slots.start_stride : 1;
+  uint16_t *const ends = direct ? slots.end : found_ends;
   const uint64_t opened = line[0] == '"';
   line[0] = opened ? '\0' : line[0];
   uint32_t start = (uint32_t)opened, i = 1;
-  out[0].start = start;
+  starts[0] = start;
   // A quote at bit 0 of the next block that is already NUL (the opening
   // quote of a field), whether the block begins inside quotes, and whether
   // the byte before it is a quote.
@@ -210,9 +214,9 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
       for (; separators && i < n; separators &= separators - 1) {
         const uint32_t p = base + lowest_bit(separators);
         line[p] = '\0';
-        out[i - 1].end = p;
+        ends[i - 1] = (uint16_t)p;
         start = p + 1;
-        out[i].start = start;
+        starts[i * stride] = start;
         ++i;
       }
     }
@@ -223,9 +227,9 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
       line[p - closes] = '\0';
       line[p] = '\0';
       line[p + opens] = '\0';
-      out[i - 1].end = p - closes;
+      ends[i - 1] = (uint16_t)(p - closes);
       start = p + 1 + opens;
-      out[i].start = start;
+      starts[i * stride] = start;
       ++i;
     }
     if (i == n || quote_error || bits.nuls) break;
@@ -239,10 +243,14 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
                                                           : 0;
   uint32_t end = nuls_after ? base + lowest_bit(nuls_after) : first_nul_from(line, start);
   if (!quote_error && n > 1 && i == n && end > start && line[end - 1] == '"') line[--end] = '\0';
-  out[i - 1].end = end;
+  ends[i - 1] = (uint16_t)end;
   result.count = quote_error ? -1 : (int32_t)i;
   result.started = i < entries ? i : entries;
-  if (out != bounds) memcpy(bounds, found, result.started * sizeof *found);
+  if (!direct)
+    for (uint32_t k = 0; k < result.started; ++k) {
+      slots.start[k * slots.start_stride] = found_starts[k];
+      slots.end[k] = found_ends[k];
+    }
   return result;
 }
 

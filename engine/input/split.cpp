@@ -20,14 +20,15 @@ uint64_t chunk_nul_bits(const char *chunk) {
 // The kernel finds the separators outside quotes and records every field's
 // start and end in one pass.
 int32_t split_comma(FLD *layout, uint32_t entry_count) {
-  FieldBounds bounds[SCAN_MAX_FIELDS];
+  static_assert(sizeof(FLD) % sizeof(uint32_t) == 0, "FLD rows are whole words apart");
+  uint16_t ends[SCAN_MAX_FIELDS];
   const uint32_t entries = entry_count < SCAN_MAX_FIELDS ? entry_count : (uint32_t)SCAN_MAX_FIELDS;
+  const FieldSlots slots = {&layout[0].start, sizeof(FLD) / sizeof(uint32_t), ends};
   const CommaScan scan =
-      scan_comma_fields(run_state.line, record_definition->field_count, entries, bounds);
-  for (uint32_t k = 0; k < scan.started; ++k) layout[k].start = bounds[k].start;
+      scan_comma_fields(run_state.line, record_definition->field_count, entries, slots);
   // The leading fields that end just before the next field's start.
   uint32_t plain = 0;
-  while (plain + 1 < scan.started && bounds[plain].end + 1 == bounds[plain + 1].start) ++plain;
+  while (plain + 1 < scan.started && ends[plain] + 1u == layout[plain + 1].start) ++plain;
   plain_fields = plain;
   return scan.count;
 }

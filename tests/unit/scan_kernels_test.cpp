@@ -88,7 +88,8 @@ TEST(ScanKernels, CharacterCheckAlike) {
 
 struct SplitOutcome {
   CommaScan scan;
-  FieldBounds bounds[SCAN_MAX_FIELDS];
+  uint32_t starts[SCAN_MAX_FIELDS];
+  uint16_t ends[SCAN_MAX_FIELDS];
   KernelLine line;
 };
 
@@ -97,7 +98,8 @@ SplitOutcome split_with(const ScanKernels *kernels, const std::string &text, uin
   SplitOutcome out;
   memset(&out, 0, sizeof out);
   memcpy(out.line.bytes, text.data(), text.size());
-  out.scan = kernels->split_comma(out.line.bytes, field_count, entries, out.bounds);
+  const FieldSlots slots = {out.starts, 1, out.ends};
+  out.scan = kernels->split_comma(out.line.bytes, field_count, entries, slots);
   return out;
 }
 
@@ -137,8 +139,8 @@ void expect_split_alike(const ScanKernels *kernels, const std::string &text) {
     ASSERT_EQ(got.scan.started, want.scan.started) << where;
     ASSERT_EQ(memcmp(got.line.bytes, want.line.bytes, SCAN_BUFFER_SIZE), 0) << where;
     for (uint32_t f = 0; f < want.scan.started; ++f) {
-      ASSERT_EQ(got.bounds[f].start, want.bounds[f].start) << where << " field " << f;
-      ASSERT_EQ(got.bounds[f].end, want.bounds[f].end) << where << " field " << f;
+      ASSERT_EQ(got.starts[f], want.starts[f]) << where << " field " << f;
+      ASSERT_EQ(got.ends[f], want.ends[f]) << where << " field " << f;
     }
   }
 }
