@@ -469,8 +469,12 @@ bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
   for (size_t k = 1; k < scan_kernel_set_count; ++k) {
     const ScanKernels &kernels = *scan_kernel_sets[k];
     const char *text = (const char *)bytes;
-    if (kernels.find_line_feed(text, n) != scalar.find_line_feed(text, n))
-      return fail("%s finds another line feed", kernels.name);
+    memset(want_line, 0, sizeof want_line);
+    memset(got_line, 0, sizeof got_line);
+    if (kernels.copy_line(got_line, sizeof got_line, text, n) !=
+            scalar.copy_line(want_line, sizeof want_line, text, n) ||
+        memcmp(got_line, want_line, sizeof got_line) != 0)
+      return fail("%s reads the line otherwise", kernels.name);
     memset(want_line, 0, sizeof want_line);
     memcpy(want_line, bytes, n);
     for (bool tab_legal : {false, true}) {

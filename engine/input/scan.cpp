@@ -7,7 +7,8 @@ static bool processor_has_avx2(void) {
   // The processor's report also tells whether the system saves the
   // registers of AVX2 code.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("popcnt");
 #else
   return false;
 #endif

@@ -38,9 +38,12 @@ struct CommaScan {
 
 struct ScanKernels {
   const char *name;
-  // Offset of the first line feed among the n bytes at from; n when there is none.
-  // Reads those n bytes only.
-  size_t (*find_line_feed)(const char *from, size_t n);
+  // Copies the bytes at from, up to and including the first line feed among
+  // the n there (all n when there is none), to to and returns how many. It
+  // may clear bytes after them, within the room bytes at to (n at most room).
+  size_t (*copy_line)(char *to, size_t room, const char *from, size_t n);
+  // Clears the first n bytes of a line buffer, and perhaps a few after them.
+  void (*clear_line)(char *line, size_t n);
   // Checks the n bytes at line (the start of a line buffer, n below its size).
   // A tab is legal when tab_legal is set.
   CharacterScan (*check_characters)(const char *line, uint32_t n, bool tab_legal);
@@ -63,8 +66,11 @@ extern const size_t scan_kernel_set_count;
 // The set the processor runs best: chosen once, at the start of the process.
 extern const ScanKernels *const scan_kernels;
 
-inline size_t scan_line_feed(const char *from, size_t n) {
-  return scan_kernels->find_line_feed(from, n);
+inline size_t scan_copy_line(char *to, size_t room, const char *from, size_t n) {
+  return scan_kernels->copy_line(to, room, from, n);
+}
+inline void scan_clear_line(char *line, size_t n) {
+  scan_kernels->clear_line(line, n);
 }
 inline CharacterScan scan_characters(const char *line, uint32_t n, bool tab_legal) {
   return scan_kernels->check_characters(line, n, tab_legal);

@@ -6,7 +6,7 @@
 #if SCAN_VECTOR_KERNELS
 #include <immintrin.h>
 
-#define SCAN_TARGET __attribute__((target("avx2,bmi")))
+#define SCAN_TARGET __attribute__((target("avx2,bmi,popcnt")))
 
 namespace {
 
@@ -20,6 +20,9 @@ const char keep_mask[2 * VEC_WIDTH] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -
 
 SCAN_TARGET inline Vec load(const char *p) {
   return _mm256_loadu_si256((const __m256i *)p);
+}
+SCAN_TARGET inline void store(char *p, Vec v) {
+  _mm256_storeu_si256((__m256i *)p, v);
 }
 SCAN_TARGET inline Vec no_bytes(void) {
   return _mm256_setzero_si256();
@@ -63,6 +66,7 @@ SCAN_TARGET inline Vec keep_first(Vec v, uint32_t k) {
 
 #include "input/scan_vector.h"
 
-const ScanKernels scan_avx2 = {"avx2", vector_find_line_feed, vector_check_characters,
-                               vector_split_comma, block_nuls};
+const ScanKernels scan_avx2 = {
+    "avx2",    vector_copy_line, vector_clear_line, vector_check_characters, vector_split_comma,
+    block_nuls};
 #endif

@@ -11,10 +11,14 @@ static bool is_white_space(uint8_t c) {
   return c == ' ' || (uint8_t)(c - '\t') <= '\r' - '\t';
 }
 
-static size_t find_line_feed(const char *from, size_t n) {
+static size_t copy_line(char *to, size_t, const char *from, size_t n) {
   for (size_t p = 0; p < n; ++p)
-    if (from[p] == '\n') return p;
+    if ((to[p] = from[p]) == '\n') return p + 1;
   return n;
+}
+
+static void clear_line(char *line, size_t n) {
+  memset(line, 0, n);
 }
 
 static CharacterScan check_characters(const char *line, uint32_t n, bool tab_legal) {
@@ -89,4 +93,5 @@ static uint64_t nul_bits(const char *block) {
   return bits;
 }
 
-const ScanKernels scan_scalar = {"scalar", find_line_feed, check_characters, split_comma, nul_bits};
+const ScanKernels scan_scalar = {"scalar",         copy_line,   clear_line,
+                                 check_characters, split_comma, nul_bits};

@@ -18,6 +18,9 @@ const char keep_mask[2 * VEC_WIDTH] = {-1, -1, -1, -1, -1, -1, -1, -1,
 inline Vec load(const char *p) {
   return _mm_loadu_si128((const __m128i *)p);
 }
+inline void store(char *p, Vec v) {
+  _mm_storeu_si128((__m128i *)p, v);
+}
 inline Vec no_bytes(void) {
   return _mm_setzero_si128();
 }
@@ -59,6 +62,7 @@ inline Vec keep_first(Vec v, uint32_t k) {
 
 #include "input/scan_vector.h"
 
-const ScanKernels scan_sse2 = {"sse2", vector_find_line_feed, vector_check_characters,
-                               vector_split_comma, block_nuls};
+const ScanKernels scan_sse2 = {
+    "sse2",    vector_copy_line, vector_clear_line, vector_check_characters, vector_split_comma,
+    block_nuls};
 #endif

@@ -4,6 +4,7 @@
 //
 //   Vec                 a vector of VEC_WIDTH bytes
 //   load(p)             VEC_WIDTH bytes from p, any alignment
+//   store(p, v)         v to the VEC_WIDTH bytes at p, any alignment
 //   equal_bits(v, c)    bit k set where byte k of v is c
 //   below_space(v)      0xFF where a byte of v lies outside 0x20 to 0x7F, else 0
 //   byte_bits(v)        bit k set where byte k of v has its top bit
@@ -11,7 +12,7 @@
 //   fold_in(acc, v)     acc XOR the bytes of v that are not white space
 //   fold_in_spaces(acc, v)  acc XOR the bytes of v that are not a space
 //   fold_out(acc)       the XOR of the bytes of acc
-//   keep_first(v, k)    v with the bytes from k on cleared (k below VEC_WIDTH)
+//   keep_first(v, k)    v with the bytes from k on cleared (k at most VEC_WIDTH)
 //   no_bytes()          a vector of zero bytes
 //
 // Everything here has internal linkage, so that no other file can take
@@ -42,15 +43,28 @@ inline uint64_t prefix_xor(uint64_t x) {
   return x;
 }
 
-SCAN_TARGET size_t vector_find_line_feed(const char *from, size_t n) {
+// Whole vectors while they lie within the bytes to read and the room to
+// write; the vector with the line feed is stored with the bytes after it
+// cleared.
+SCAN_TARGET size_t vector_copy_line(char *to, size_t room, const char *from, size_t n) {
   size_t p = 0;
-  for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
-    const uint64_t bits = equal_bits(load(from + p), '\n');
-    if (bits) return p + lowest_bit(bits);
+  for (; p + VEC_WIDTH <= n && p + VEC_WIDTH <= room; p += VEC_WIDTH) {
+    const Vec v = load(from + p);
+    const uint64_t bits = equal_bits(v, '\n');
+    if (bits) {
+      const uint32_t k = lowest_bit(bits) + 1;
+      store(to + p, keep_first(v, k));
+      return p + k;
+    }
+    store(to + p, v);
   }
   for (; p < n; ++p)
-    if (from[p] == '\n') return p;
+    if ((to[p] = from[p]) == '\n') return p + 1;
   return n;
+}
+
+SCAN_TARGET void vector_clear_line(char *line, size_t n) {
+  for (size_t p = 0; p < n; p += VEC_WIDTH) store(line + p, no_bytes());
 }
 
 // Reads whole vectors: the last one may reach past the line, within its
@@ -111,19 +125,26 @@ struct BlockBits {
   uint64_t quotes;
   uint64_t commas;
   uint64_t nuls;
-  uint64_t field_ends;  // what may follow a closing quote: NUL, comma, line feed, carriage return
 };
 
 SCAN_TARGET BlockBits block_bits(const char *block) {
-  BlockBits bits = {0, 0, 0, 0};
+  BlockBits bits = {0, 0, 0};
   for (uint32_t w = 0; w < SCAN_BLOCK / VEC_WIDTH; ++w) {
     const Vec v = load(block + VEC_WIDTH * w);
     const uint32_t shift = VEC_WIDTH * w;
-    const uint64_t commas = equal_bits(v, ','), nuls = equal_bits(v, '\0');
     bits.quotes |= equal_bits(v, '"') << shift;
-    bits.commas |= commas << shift;
-    bits.nuls |= nuls << shift;
-    bits.field_ends |= (commas | nuls | equal_bits(v, '\n') | equal_bits(v, '\r')) << shift;
+    bits.commas |= equal_bits(v, ',') << shift;
+    bits.nuls |= equal_bits(v, '\0') << shift;
+  }
+  return bits;
+}
+
+// Line feeds and carriage returns, which may follow a closing quote.
+SCAN_TARGET uint64_t block_line_ends(const char *block) {
+  uint64_t bits = 0;
+  for (uint32_t w = 0; w < SCAN_BLOCK / VEC_WIDTH; ++w) {
+    const Vec v = load(block + VEC_WIDTH * w);
+    bits |= (equal_bits(v, '\n') | equal_bits(v, '\r')) << (VEC_WIDTH * w);
   }
   return bits;
 }
@@ -149,6 +170,13 @@ SCAN_TARGET uint32_t first_nul_from(const char *line, uint32_t from) {
 
 inline bool may_follow_closing_quote(char c) {
   return c == '\0' || c == ',' || c == '\n' || c == '\r';
+}
+
+// Clears all but the lowest count set bits of bits.
+inline uint64_t keep_lowest_bits(uint64_t bits, uint32_t count) {
+  uint64_t kept = 0;
+  for (; count > 0 && bits; --count, bits &= bits - 1) kept |= bits & (0 - bits);
+  return kept;
 }
 
 // A block at a time: the quotes give, as a running parity, which bytes lie
@@ -187,13 +215,14 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
     bits.nuls &= ~reopened;
     if (base + SCAN_BLOCK > SCAN_END) bits.nuls |= 1ull << (SCAN_END - base);
     nuls = bits.nuls;
-    const uint64_t in_quotes = prefix_xor(bits.quotes) ^ inside;  // after each byte
+    // Inside quotes after each byte.
+    const uint64_t in_quotes = bits.quotes ? prefix_xor(bits.quotes) ^ inside : inside;
     inside = (uint64_t)((int64_t)in_quotes >> 63);
     const uint64_t before_end = (bits.nuls & (0 - bits.nuls)) - 1;
     uint64_t separators = bits.commas & ~in_quotes & before_end;
     const uint64_t closing = bits.quotes & ~in_quotes & before_end;
     if (closing) {
-      uint64_t field_ends = bits.field_ends >> 1;
+      uint64_t field_ends = (bits.commas | bits.nuls | block_line_ends(line + base)) >> 1;
       if (base + SCAN_BLOCK < SCAN_BUFFER_SIZE)
         field_ends |= (uint64_t)may_follow_closing_quote(line[base + SCAN_BLOCK]) << 63;
       const uint64_t errors = closing & ~field_ends;
@@ -209,18 +238,25 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
     if (base + SCAN_BLOCK < SCAN_BUFFER_SIZE)
       reopened = (separators >> 63) & (uint64_t)(line[base + SCAN_BLOCK] == '"');
     const uint64_t quotes_after = (bits.quotes >> 1) | (reopened << 63);
-    if (!((quotes_before | quotes_after) & separators)) {
+    // The separators up to the one that starts the last field.
+    if ((uint32_t)__builtin_popcountll(separators) > n - i)
+      separators = keep_lowest_bits(separators, n - i);
+    if (!((quotes_before | quotes_after) & separators) && separators) {
       // No quote next to a separator: the usual plain fields.
-      for (; separators && i < n; separators &= separators - 1) {
-        const uint32_t p = base + lowest_bit(separators);
+      uint16_t *end = ends + i - 1;
+      uint32_t *next_start = starts + i * stride;
+      uint32_t p = 0;
+      for (; separators; separators &= separators - 1) {
+        p = base + lowest_bit(separators);
         line[p] = '\0';
-        ends[i - 1] = (uint16_t)p;
-        start = p + 1;
-        starts[i * stride] = start;
-        ++i;
+        *end++ = (uint16_t)p;
+        *next_start = p + 1;
+        next_start += stride;
       }
+      start = p + 1;
+      i = (uint32_t)(end - ends) + 1;
     }
-    for (; separators && i < n; separators &= separators - 1) {
+    for (; separators; separators &= separators - 1) {
       const uint32_t k = lowest_bit(separators), p = base + k;
       const uint32_t closes = (uint32_t)(quotes_before >> k) & 1;
       const uint32_t opens = (uint32_t)(quotes_after >> k) & 1;

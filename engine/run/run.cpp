@@ -40,13 +40,11 @@ static uint32_t read_line(FILE *file, char *line) {
     size_t available = reader.length - reader.position;
     size_t room = LINE_READ_SIZE - 1 - n;
     if (available > room) available = room;
-    const char *from = reader.block + reader.position;
-    const size_t line_feed = scan_line_feed(from, available);
-    const size_t take = line_feed < available ? line_feed + 1 : available;
-    memcpy(line + n, from, take);
+    const size_t take =
+        scan_copy_line(line + n, LINE_BUFFER_SIZE - n, reader.block + reader.position, available);
     n += take;
     reader.position += take;
-    if (line_feed < available) break;
+    if (line[n - 1] == '\n') break;
   }
   return n;
 }
@@ -240,7 +238,7 @@ static void process_lines(void) {
     if (run_options.max_errors != 0 && run_state.error_count > run_options.max_errors &&
         !run_options.batch_mode)
       printf("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
-    memset(run_state.line, 0, bytes);
+    scan_clear_line(run_state.line, bytes);
     if (run_options.batch_mode) fputs("\n", run_state.batch_output);
   }
   if (reader.failed) read_error();

@@ -29,20 +29,30 @@ TEST(ScanKernels, TheChosenSetIsOneOfThem) {
   EXPECT_STREQ(scan_kernel_sets[0]->name, "scalar");
 }
 
-TEST(ScanKernels, LineFeedFoundAlike) {
+// A line read: the bytes up to the line feed copied, nothing past the room
+// written, and a cleared line left all NUL.
+TEST(ScanKernels, LineCopiedAlike) {
   std::mt19937 random(18);
-  static KernelLine buffer;
+  static KernelLine source, got, want;
   for (const ScanKernels *kernels : vector_kernels()) {
     for (uint32_t offset = 0; offset < 64; ++offset)
-      for (uint32_t n = 0; n <= 140; ++n)
+      for (uint32_t n = 1; n <= 140; ++n)
         for (uint32_t feed = 0; feed <= n; feed += 1 + (feed > 70 ? 3 : 0)) {
-          char *from = buffer.bytes + offset;
+          char *from = source.bytes + offset;
           for (uint32_t k = 0; k < n + 40; ++k) from[k] = (char)('a' + random() % 26);
           if (feed < n) from[feed] = '\n';
           if (random() % 4 == 0 && feed + 1 < n) from[feed + 1 + random() % (n - feed - 1)] = '\n';
-          from[n] = '\n';  // just past the bytes given: never found
-          ASSERT_EQ(kernels->find_line_feed(from, n), scan_scalar.find_line_feed(from, n))
+          from[n] = '\n';  // just past the bytes given: never taken
+          const uint32_t at = random() % 40, room = n + random() % 40;
+          memset(got.bytes, 0, sizeof got.bytes);
+          memset(want.bytes, 0, sizeof want.bytes);
+          const size_t taken = kernels->copy_line(got.bytes + at, room, from, n);
+          ASSERT_EQ(taken, scan_scalar.copy_line(want.bytes + at, room, from, n))
               << kernels->name << " offset " << offset << " n " << n << " feed " << feed;
+          ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
+          memset(got.bytes, 'x', sizeof got.bytes);
+          kernels->clear_line(got.bytes, n);
+          for (uint32_t k = 0; k < n; ++k) ASSERT_EQ(got.bytes[k], '\0') << kernels->name;
         }
   }
 }
