@@ -2,31 +2,27 @@
 // the processor reports.
 #include "input/scan.h"
 
-static bool processor_has_avx2(void) {
 #if SCAN_VECTOR_KERNELS
-  // The processor's report also tells whether the system saves the
-  // registers of AVX2 code.
+// The processor's report also tells whether the system saves the registers
+// of AVX2 code.
+static bool processor_has_avx2(void) {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
 }
 
-#if SCAN_VECTOR_KERNELS
 const ScanKernels *const scan_kernel_sets[] = {&scan_scalar, &scan_sse2, &scan_avx2};
-#else
-const ScanKernels *const scan_kernel_sets[] = {&scan_scalar};
-#endif
-const size_t scan_kernel_set_count = sizeof scan_kernel_sets / sizeof *scan_kernel_sets;
 
 static const ScanKernels *best_kernels(void) {
-#if SCAN_VECTOR_KERNELS
   return processor_has_avx2() ? &scan_avx2 : &scan_sse2;
-#else
-  return &scan_scalar;
-#endif
 }
+#else
+const ScanKernels *const scan_kernel_sets[] = {&scan_scalar};
 
+static const ScanKernels *best_kernels(void) {
+  return &scan_scalar;
+}
+#endif
+
+const size_t scan_kernel_set_count = sizeof scan_kernel_sets / sizeof *scan_kernel_sets;
 const ScanKernels *const scan_kernels = best_kernels();
