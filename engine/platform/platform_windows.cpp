@@ -102,6 +102,16 @@ void replacement_abandon(FileReplacement *replacement) {
   delete_file(replacement->temporary);
 }
 
+// The read-only attribute would keep the file; it is taken off first.
+void file_remove(const char *path) {
+  wchar_t wide[PLATFORM_PATH_SIZE];
+  if (!wide_name(wide, path)) return;
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesW(wide, attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY);
+  DeleteFileW(wide);
+}
+
 bool file_is_read_only(const char *path) {
   wchar_t wide[PLATFORM_PATH_SIZE];
   if (!wide_name(wide, path)) return false;
