@@ -98,6 +98,10 @@ std::string WorkDir::read(const std::string &name) const {
   return under_launcher() ? as_launched_text(slurp(file(name))) : slurp(file(name));
 }
 
+std::string WorkDir::read_bytes(const std::string &name) const {
+  return slurp(file(name));
+}
+
 bool WorkDir::exists(const std::string &name) const {
   struct stat st;
   return stat(file(name).c_str(), &st) == 0;

@@ -29,7 +29,8 @@ class WorkDir {
   const std::string &path() const { return path_; }
   std::string file(const std::string &name) const { return path_ + "/" + name; }
   void write(const std::string &name, const std::string &content) const;
-  std::string read(const std::string &name) const;  // "" when missing
+  std::string read(const std::string &name) const;        // "" when missing
+  std::string read_bytes(const std::string &name) const;  // as written, line ends included
   bool exists(const std::string &name) const;
   void remove(const std::string &name) const;
 
