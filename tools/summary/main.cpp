@@ -116,9 +116,8 @@ int main(int argc, char **argv) {
   if (!info_name.empty()) read_info_file(info_name.c_str(), &info_file);
   char run_time[32];
   report_time(report, run_time, sizeof run_time);
-  const PageSource source = {report.c_str(), code.empty() ? "57026.INF or 57025.INF"
-                                                          : info_name.c_str(),
-                             run_time};
+  const PageSource source = {report.c_str(),
+                             code.empty() ? "57026.INF or 57025.INF" : info_name.c_str(), run_time};
 
   FILE *out = fopen(page.c_str(), "w");
   if (!out) {

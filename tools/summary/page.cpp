@@ -34,11 +34,21 @@ void write_text_n(Page *p, const char *text, size_t length) {
   for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
     const unsigned char c = (unsigned char)text[i];
     switch (c) {
-      case '&': put(p, "&amp;"); break;
-      case '<': put(p, "&lt;"); break;
-      case '>': put(p, "&gt;"); break;
-      case '"': put(p, "&quot;"); break;
-      case '\'': put(p, "&#39;"); break;
+      case '&':
+        put(p, "&amp;");
+        break;
+      case '<':
+        put(p, "&lt;");
+        break;
+      case '>':
+        put(p, "&gt;");
+        break;
+      case '"':
+        put(p, "&quot;");
+        break;
+      case '\'':
+        put(p, "&#39;");
+        break;
       default:
         if (c < 0x20 || c == 0x7F)
           putf(p, "\\x%02X", c);
@@ -48,7 +58,9 @@ void write_text_n(Page *p, const char *text, size_t length) {
   }
 }
 
-void write_text(Page *p, const char *text) { write_text_n(p, text, strlen(text)); }
+void write_text(Page *p, const char *text) {
+  write_text_n(p, text, strlen(text));
+}
 
 // A text cut to at most length characters, with an ellipsis when it was cut.
 void write_cut_text(Page *p, const char *text, size_t length) {
@@ -56,7 +68,9 @@ void write_cut_text(Page *p, const char *text, size_t length) {
   if (strlen(text) > length) put(p, "&#8230;");
 }
 
-const char *severity_kind(uint32_t severity) { return severity >= 10 ? "error" : "warning"; }
+const char *severity_kind(uint32_t severity) {
+  return severity >= 10 ? "error" : "warning";
+}
 
 const char *plural(unsigned long n, const char *one, const char *many) {
   return n == 1 ? one : many;
@@ -204,8 +218,9 @@ void write_examples(Page *p, const ReportSummary &s, const int *order) {
 }
 
 void write_structure_errors(Page *p, const ReportSummary &s) {
-  putf(p, "<h2>Data structure errors</h2>\n<table id=\"structure\">\n<tr><th>Line</th>"
-          "<th>Message</th></tr>\n");
+  putf(p,
+       "<h2>Data structure errors</h2>\n<table id=\"structure\">\n<tr><th>Line</th>"
+       "<th>Message</th></tr>\n");
   for (int i = 0; i < s.structure_errors_kept; ++i) {
     putf(p, "<tr><td class=\"n\">%08lu</td><td>", s.structure[i].line);
     write_text(p, s.structure[i].text);
@@ -231,14 +246,16 @@ void write_count_row(Page *p, const char *label, const char *id, unsigned long n
 
 const char *record_title(RecordKind kind) {
   switch (kind) {
-    case RECORD_CONTRACT: return "contract records (57026)";
-    case RECORD_PERSON: return "person records (57025)";
-    default: return "records of an unknown kind";
+    case RECORD_CONTRACT:
+      return "contract records (57026)";
+    case RECORD_PERSON:
+      return "person records (57025)";
+    default:
+      return "records of an unknown kind";
   }
 }
 
-void write_run_table(Page *p, const PageSource &src, const ReportSummary &s,
-                     const InfoFile &info) {
+void write_run_table(Page *p, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
   char number[32];
   put(p, "<table id=\"run\">\n");
   write_run_row(p, "Report", "report", src.report_name);
@@ -283,8 +300,9 @@ void write_notes(Page *p, const PageSource &src, const ReportSummary &s, const I
         " lies beside the report: the number of records is not known, and the errors and "
         "warnings are counted from the report.</p>\n");
   } else if (info.records[0] == '\0') {
-    put(p, "<p class=\"note\">The information file holds no totals: the run was stopped before "
-           "its end");
+    put(p,
+        "<p class=\"note\">The information file holds no totals: the run was stopped before "
+        "its end");
     if (info.structure_error[0] != '\0') {
       put(p, " by a data structure error: ");
       write_text(p, info.structure_error);
@@ -336,8 +354,9 @@ bool write_page(FILE *file, const PageSource *src, const ReportSummary *summary,
   std::stable_sort(fields, fields + field_count,
                    [&s](int a, int b) { return s.fields[a].count > s.fields[b].count; });
 
-  put(p, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  put(p,
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
   write_text(p, src->report_name);
   putf(p, ": %lu %s</title>\n<style>\n", s.failure_lines,
        plural(s.failure_lines, "failure", "failures"));
@@ -350,8 +369,9 @@ bool write_page(FILE *file, const PageSource *src, const ReportSummary *summary,
   if (s.structure_errors > 0) write_structure_errors(p, s);
 
   if (s.rule_count == 0) {
-    put(p, "<p class=\"none\" id=\"no-failures\">No failures: the report lists no failing "
-           "field.</p>\n");
+    put(p,
+        "<p class=\"none\" id=\"no-failures\">No failures: the report lists no failing "
+        "field.</p>\n");
   } else {
     put(p, "<h2>Failures per rule</h2>\n");
     write_rule_chart(p, s, order);

@@ -15,7 +15,8 @@
 
 namespace {
 
-const char CONTRACT_HEADER[] = "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule";
+const char CONTRACT_HEADER[] =
+    "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule";
 const char PERSON_HEADER[] = "Record,ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule";
 const char STRUCTURE_MARK[] = ": Data Structure Error";
 // The longest structure error message runs over two more lines.
@@ -38,8 +39,12 @@ struct Failure {
   size_t text_length;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) { return (c >= 'A' && c <= 'Z') || is_digit(c); }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || is_digit(c);
+}
 
 // Reads exactly count digits at p; false when one is not a digit.
 bool read_digits(const char *p, int count, uint32_t *number) {
