@@ -23,6 +23,9 @@ constexpr size_t RULE_TEXT_MAX = 499;
 // with the longest rule text, or a structure error naming a long data file).
 constexpr size_t REPORT_LINE_MAX = 2048;
 
+// So the page holds at most RULES_MAX rule sections of EXAMPLES_PER_RULE rows
+// and one row per field: under 4 MB even if every character of every text
+// had to be escaped, and some 25 KB for a real report of nine rules.
 constexpr int RULES_MAX = 256;  // distinct rules of one report (the records have 85 and 49)
 constexpr int FIELD_NUMBER_MAX = 999;
 constexpr int EXAMPLES_PER_RULE = 10;
