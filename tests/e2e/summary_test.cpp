@@ -3,7 +3,6 @@
 // escaped, and what is not a -uc report is refused with its line named.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -72,13 +71,6 @@ size_t occurrences(const std::string &text, const std::string &part) {
   return n;
 }
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 RunResult summarise(const WorkDir &dir, const std::vector<std::string> &args) {
   std::vector<std::string> argv{"dorv-summary"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -131,7 +123,7 @@ class SummaryOfSample : public testing::TestWithParam<Sample> {};
 TEST_P(SummaryOfSample, CountsAgreeWithTheReport) {
   const Sample &s = GetParam();
   WorkDir dir;
-  dir.write(s.file, read_file(source_data_dir() + "/" + s.file));
+  dir.write(s.file, shipped_file(s.file));
   const std::string page = page_of_run(dir, s.code, s.file, {});
   expect_page_matches_run(dir, s.code, page);
   EXPECT_EQ(page_value(page, "data-file"), s.file);
@@ -149,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 // one of them over three lines.
 TEST(SummaryPage, ShowsStructureErrorsOfARunWithY) {
   WorkDir dir;
-  std::string data = read_file(source_data_dir() + "/sample-contract-mistakes.csv");
+  std::string data = shipped_file("sample-contract-mistakes.csv");
   const size_t third = data.find('\n', data.find('\n') + 1) + 1;
   data.insert(third,
               "57026,\x01"
@@ -166,7 +158,7 @@ TEST(SummaryPage, ShowsStructureErrorsOfARunWithY) {
 TEST(SummaryPage, SaysNoFailuresForAnEmptyReport) {
   {
     WorkDir dir;  // a clean run: the header alone
-    dir.write("clean.csv", read_file(source_data_dir() + "/sample-person.csv"));
+    dir.write("clean.csv", shipped_file("sample-person.csv"));
     const std::string page = page_of_run(dir, "57025", "clean.csv", {});
     EXPECT_NE(page.find("id=\"no-failures\""), std::string::npos);
     EXPECT_EQ(page.find("<svg"), std::string::npos);
@@ -215,7 +207,7 @@ TEST(SummaryPage, EscapesEveryTextOfTheReport) {
 
 TEST(SummaryPage, RefusesAPlainReportNamingItsFirstLine) {
   WorkDir dir;
-  dir.write("data.csv", read_file(source_data_dir() + "/sample-contract-mistakes.csv"));
+  dir.write("data.csv", shipped_file("sample-contract-mistakes.csv"));
   dir.copy_shipped_data("57026");
   dir.run("57026", {"data.csv", "-x"});
   RunResult r = summarise(dir, {"57026.err"});

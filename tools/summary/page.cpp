@@ -28,33 +28,34 @@ void putf(Page *p, const char *format, ...) {
   va_end(args);
 }
 
+// The characters that HTML text and attribute values must not hold as
+// they are.
+struct Entity {
+  char c;
+  const char *text;
+};
+const Entity ENTITIES[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"},
+};
+
+const char *entity_of(char c) {
+  for (const Entity &e : ENTITIES)
+    if (e.c == c) return e.text;
+  return nullptr;
+}
+
 // Up to length characters of the text, escaped for HTML text and attribute
 // values; control characters are shown as \xNN.
 void write_text_n(Page *p, const char *text, size_t length) {
   for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
     const unsigned char c = (unsigned char)text[i];
-    switch (c) {
-      case '&':
-        put(p, "&amp;");
-        break;
-      case '<':
-        put(p, "&lt;");
-        break;
-      case '>':
-        put(p, "&gt;");
-        break;
-      case '"':
-        put(p, "&quot;");
-        break;
-      case '\'':
-        put(p, "&#39;");
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F)
-          putf(p, "\\x%02X", c);
-        else if (p->ok && fputc(c, p->file) == EOF)
-          p->ok = false;
-    }
+    const char *entity = entity_of(text[i]);
+    if (entity)
+      put(p, entity);
+    else if (c < 0x20 || c == 0x7F)
+      putf(p, "\\x%02X", c);
+    else if (p->ok && fputc(c, p->file) == EOF)
+      p->ok = false;
   }
 }
 
