@@ -155,6 +155,16 @@ TEST(SummaryPage, ShowsStructureErrorsOfARunWithY) {
             std::string::npos);
 }
 
+TEST(SummaryPage, NotesARunStoppedAtItsErrorLimit) {
+  WorkDir dir;
+  dir.write("data.csv", shipped_file("sample-contract-mistakes.csv"));
+  const std::string page = page_of_run(dir, "57026", "data.csv", {"-e3"});
+  expect_page_matches_run(dir, "57026", page);
+  EXPECT_EQ(page_value(page, "errors"), "3");
+  EXPECT_NE(page.find("id=\"error-limit\">The run stopped at its limit of 3 errors"),
+            std::string::npos);
+}
+
 TEST(SummaryPage, SaysNoFailuresForAnEmptyReport) {
   {
     WorkDir dir;  // a clean run: the header alone
