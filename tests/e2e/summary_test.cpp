@@ -102,6 +102,12 @@ void expect_page_matches_run(const WorkDir &dir, const std::string &code, const 
   EXPECT_EQ(page_value(page, "records"), info_value(info, "NumberOfRecords"));
   EXPECT_EQ(page_value(page, "errors"), info_value(info, "NumberOfErrors"));
   EXPECT_EQ(page_value(page, "warnings"), info_value(info, "NumberOfWarnings"));
+  // The chart along the file holds every failure line once.
+  unsigned long along = 0;
+  const std::regex column("<title>lines [0-9]+ to [0-9]+: ([0-9]+) failures?</title>");
+  for (std::sregex_iterator i(page.begin(), page.end(), column), end; i != end; ++i)
+    along += std::stoul((*i)[1]);
+  EXPECT_EQ(along, report.lines);
   // One examples table per rule, with at most ten rows each.
   size_t example_rows = 0;
   for (const auto &rule : report.rules) example_rows += rule.second < 10 ? rule.second : 10;

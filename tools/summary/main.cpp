@@ -130,7 +130,9 @@ int main(int argc, char **argv) {
     remove(page.c_str());
     return EXIT_FAILED;
   }
-  printf("%s: %lu failure lines, %d rules; page written to %s\n", report.c_str(),
-         report_summary.failure_lines, report_summary.rule_count, page.c_str());
+  const unsigned long lines = report_summary.failure_lines;
+  const int rules = report_summary.rule_count;
+  printf("%s: %lu failure %s, %d %s; page written to %s\n", report.c_str(), lines,
+         lines == 1 ? "line" : "lines", rules, rules == 1 ? "rule" : "rules", page.c_str());
   return EXIT_PAGE_WRITTEN;
 }

@@ -3,6 +3,7 @@
 // from the report or the information file goes through write_text.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #include "summary.h"
@@ -89,7 +90,8 @@ const char STYLE[] =
     ".note{background:#fff6d6;border-left:4px solid #e0b000;padding:.4em .8em}\n"
     ".none{background:#e8f5e9;border-left:4px solid #43a047;padding:.4em .8em}\n"
     "svg{max-width:100%;height:auto}svg text{font:12px system-ui,sans-serif;fill:#222}\n"
-    "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}rect.field{fill:#2e6da4}\n";
+    "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}rect.field{fill:#2e6da4}rect.along{fill:#"
+    "7b5ea7}\n";
 
 // Chart geometry (SVG user units; the chart scales to the page width).
 constexpr int CHART_WIDTH = 960;
@@ -99,6 +101,7 @@ constexpr size_t RULE_LABEL_MAX = 118;
 constexpr int FIELD_ROW = 22;
 constexpr int FIELD_LABEL_WIDTH = 130;
 constexpr int FIELD_BAR_MAX = 730;
+constexpr int LINE_CHART_HEIGHT = 100;
 
 double bar_width(unsigned long count, unsigned long largest, int full) {
   double w = largest == 0 ? 0 : (double)count * full / (double)largest;
@@ -152,6 +155,38 @@ void write_field_chart(Page *p, const ReportSummary &s, const int *fields, int f
          FIELD_LABEL_WIDTH, y + 4, w, FIELD_LABEL_WIDTH + w + 6, y + 15, f.count);
   }
   put(p, "</svg>\n");
+}
+
+// The failures along the file, over its records when the information file
+// knows them, else up to the last failing line.
+void write_line_chart(Page *p, const ReportSummary &s, const InfoFile &info) {
+  LineHistogram h = s.along;
+  const unsigned long records = strtoul(info.records, nullptr, 10);
+  const unsigned long span = std::max(std::max(records, s.last_failing_line), 1ul);
+  while ((span - 1) / h.width >= (unsigned long)LINE_BUCKETS) histogram_widen(&h);
+  const int buckets = (int)((span - 1) / h.width) + 1;
+  unsigned long largest = 0;
+  for (int i = 0; i < buckets; ++i) largest = std::max(largest, h.counts[i]);
+  const double column = (double)CHART_WIDTH / buckets;
+  putf(p,
+       "<svg id=\"line-chart\" role=\"img\" aria-label=\"Failures along the file\" "
+       "viewBox=\"0 0 %d %d\" width=\"%d\" height=\"%d\">\n",
+       CHART_WIDTH, LINE_CHART_HEIGHT + 20, CHART_WIDTH, LINE_CHART_HEIGHT + 20);
+  for (int i = 0; i < buckets; ++i) {
+    if (h.counts[i] == 0) continue;
+    const unsigned long first = (unsigned long)i * h.width + 1;
+    const unsigned long last = std::min(first + h.width - 1, span);
+    const double height = bar_width(h.counts[i], largest, LINE_CHART_HEIGHT);
+    putf(p,
+         "<rect class=\"along\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\">"
+         "<title>lines %08lu to %08lu: %lu %s</title></rect>\n",
+         i * column, LINE_CHART_HEIGHT - height, column > 2 ? column - 1 : column, height, first,
+         last, h.counts[i], plural(h.counts[i], "failure", "failures"));
+  }
+  putf(p,
+       "<text x=\"0\" y=\"%d\">line 1</text><text x=\"%d\" y=\"%d\" text-anchor=\"end\">"
+       "line %lu</text>\n</svg>\n",
+       LINE_CHART_HEIGHT + 16, CHART_WIDTH, LINE_CHART_HEIGHT + 16, span);
 }
 
 void write_rules_table(Page *p, const ReportSummary &s, const int *order) {
@@ -269,7 +304,7 @@ void write_run_table(Page *p, const PageSource &src, const ReportSummary &s, con
     }
     put(p, "</td></tr>\n");
   }
-  if (src.run_time[0] != '\0') write_run_row(p, "Run", "run-time", src.run_time);
+  if (src.run_time[0] != '\0') write_run_row(p, "Date of the run", "run-time", src.run_time);
   if (info.version[0] != '\0') write_run_row(p, "Validator version", "version", info.version);
   if (info.rules_version[0] != '\0') {
     put(p, "<tr><th>Rules version</th><td id=\"rules-version\">");
@@ -378,6 +413,8 @@ bool write_page(FILE *file, const PageSource *src, const ReportSummary *summary,
     write_rule_chart(p, s, order);
     put(p, "<h2>Failures per field</h2>\n");
     write_field_chart(p, s, fields, field_count);
+    put(p, "<h2>Failures along the file</h2>\n");
+    write_line_chart(p, s, *info);
     put(p, "<h2>Rules</h2>\n");
     write_rules_table(p, s, order);
     put(p, "<h2>Fields</h2>\n");

@@ -195,6 +195,7 @@ bool count_failure(ReportSummary *s, const Failure &f, const char **reason) {
     ++s->errors;
   else
     ++s->warnings;
+  histogram_add(&s->along, f.line);
   if (s->failing_records == 0 || f.line != s->last_failing_line) ++s->failing_records;
   s->last_failing_line = f.line;
   return true;
@@ -231,8 +232,21 @@ void copy_bounded(char *to, size_t size, const char *from, size_t length) {
   to[n] = '\0';
 }
 
+void histogram_widen(LineHistogram *h) {
+  for (int i = 0; i < LINE_BUCKETS / 2; ++i) h->counts[i] = h->counts[2 * i] + h->counts[2 * i + 1];
+  for (int i = LINE_BUCKETS / 2; i < LINE_BUCKETS; ++i) h->counts[i] = 0;
+  h->width *= 2;
+}
+
+void histogram_add(LineHistogram *h, unsigned long line) {
+  const unsigned long index = line == 0 ? 0 : line - 1;
+  while (index / h->width >= (unsigned long)LINE_BUCKETS) histogram_widen(h);
+  ++h->counts[index / h->width];
+}
+
 bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_size) {
   memset(s, 0, sizeof *s);
+  s->along.width = 1;
   char line[REPORT_LINE_MAX + 2];
   unsigned long number = 0;
   int continuation_left = 0;  // lines of the last structure error still to come

@@ -62,6 +62,21 @@ struct StructureError {
   char text[STRUCTURE_TEXT_MAX + 1];
 };
 
+// Failures along the file: bucket i counts the failures of lines
+// i * width + 1 to (i + 1) * width. The width doubles, adding neighbouring
+// buckets together, whenever a line lies beyond the last bucket.
+constexpr int LINE_BUCKETS = 64;
+
+struct LineHistogram {
+  unsigned long width;
+  unsigned long counts[LINE_BUCKETS];
+};
+
+// Adds one failure of the line (lines count from 1).
+void histogram_add(LineHistogram *h, unsigned long line);
+// Doubles the width of the buckets.
+void histogram_widen(LineHistogram *h);
+
 struct ReportSummary {
   RecordKind kind;
   bool has_header;
@@ -73,6 +88,7 @@ struct ReportSummary {
   unsigned long structure_errors;
   int structure_errors_kept;
   StructureError structure[STRUCTURE_ERRORS_SHOWN];
+  LineHistogram along;
   int rule_count;
   RuleSummary rules[RULES_MAX];
   FieldSummary fields[FIELD_NUMBER_MAX + 1];  // by field number
