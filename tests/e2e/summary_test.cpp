@@ -161,6 +161,22 @@ TEST(SummaryPage, ShowsStructureErrorsOfARunWithY) {
             std::string::npos);
 }
 
+// Without -y the run ends at the structure error: the information file has
+// no totals, so the page counts from the report and says why.
+TEST(SummaryPage, NotesARunStoppedByAStructureError) {
+  WorkDir dir;
+  std::string data = shipped_file("sample-person-mistakes.csv");
+  data.insert(data.find('\n', data.find('\n') + 1) + 1, "\n");
+  dir.write("faulty.csv", data);
+  const std::string page = page_of_run(dir, "57025", "faulty.csv", {});
+  EXPECT_EQ(page_value(page, "records"), "not recorded");
+  EXPECT_EQ(page_value(page, "errors"), "2");
+  EXPECT_EQ(page_value(page, "structure-errors"), "1");
+  EXPECT_NE(page.find("the run was stopped before its end by a data structure error: Zero length "
+                      "line(ln= 00000003) in Data File."),
+            std::string::npos);
+}
+
 TEST(SummaryPage, NotesARunStoppedAtItsErrorLimit) {
   WorkDir dir;
   dir.write("data.csv", shipped_file("sample-contract-mistakes.csv"));

@@ -295,7 +295,7 @@ void write_run_table(Page *p, const PageSource &src, const ReportSummary &s, con
   char number[32];
   put(p, "<table id=\"run\">\n");
   write_run_row(p, "Report", "report", src.report_name);
-  if (info.present) {
+  if (info.arg_count > 0) {
     write_run_row(p, "Data file", "data-file", info_data_file(&info));
     put(p, "<tr><th>Command</th><td id=\"command\" class=\"v\">");
     for (int i = 0; i < info.arg_count; ++i) {
