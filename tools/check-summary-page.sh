@@ -29,8 +29,9 @@ if [ -z "$browser" ]; then
   echo "check-summary-page: no chromium (set CHROMIUM or install chromium)" >&2
   exit 1
 fi
+window_size="1100,1500"
 browser_flags=(--headless --disable-gpu --no-first-run --disable-background-networking
-  --disable-component-update --disable-sync --hide-scrollbars --window-size=1100,1500)
+  --disable-component-update --disable-sync --hide-scrollbars "--window-size=$window_size")
 if [ "$(id -u)" = 0 ]; then browser_flags+=(--no-sandbox); fi
 
 fail() {
@@ -78,8 +79,8 @@ info_value() {
 
 for code in 57026 57025; do
   case $code in
-    57026) sample=sample-contract-mistakes.csv ;;
-    57025) sample=sample-person-mistakes.csv ;;
+    57026) sample="sample-contract-mistakes.csv" ;;
+    57025) sample="sample-person-mistakes.csv" ;;
   esac
   status=0
   "$code" "$sample" -uc >"$code.console" 2>&1 || status=$?
@@ -107,12 +108,14 @@ for code in 57026 57025; do
 $(cat "$code.rules.diff")"
 
   lines="$(grep -c '^[0-9]\{8\},' "$code.err")"
-  for check in "failure-lines $lines" "records $(info_value "$code.INF" NumberOfRecords)" \
-    "errors $(info_value "$code.INF" NumberOfErrors)" \
-    "warnings $(info_value "$code.INF" NumberOfWarnings)" "data-file $sample"; do
-    set -- $check
-    shown="$(page_value "$code.dom.html" "$1")"
-    [ "$shown" = "$2" ] || fail "$code.html shows $1 '$shown', the run has '$2'"
+  # "id=value": the element of the page and what the run says.
+  for check in "failure-lines=$lines" "records=$(info_value "$code.INF" NumberOfRecords)" \
+    "errors=$(info_value "$code.INF" NumberOfErrors)" \
+    "warnings=$(info_value "$code.INF" NumberOfWarnings)" "data-file=$sample"; do
+    id="${check%%=*}"
+    expected="${check#*=}"
+    shown="$(page_value "$code.dom.html" "$id")"
+    [ "$shown" = "$expected" ] || fail "$code.html shows $id '$shown', the run has '$expected'"
   done
   echo "$code.html: $(wc -l <"$code.report-rules") rule rows and $lines failures as in" \
     "$code.err; screenshot $shots/$code.png"
