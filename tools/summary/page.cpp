@@ -90,8 +90,8 @@ const char STYLE[] =
     ".note{background:#fff6d6;border-left:4px solid #e0b000;padding:.4em .8em}\n"
     ".none{background:#e8f5e9;border-left:4px solid #43a047;padding:.4em .8em}\n"
     "svg{max-width:100%;height:auto}svg text{font:12px system-ui,sans-serif;fill:#222}\n"
-    "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}rect.field{fill:#2e6da4}rect.along{fill:#"
-    "7b5ea7}\n";
+    "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}\n"
+    "rect.field{fill:#2e6da4}rect.along{fill:#7b5ea7}\n";
 
 // Chart geometry (SVG user units; the chart scales to the page width).
 constexpr int CHART_WIDTH = 960;
@@ -109,7 +109,9 @@ double bar_width(unsigned long count, unsigned long largest, int full) {
 }
 
 void write_rule_label(Page *p, const RuleSummary &r) {
-  putf(p, "%06u sev. %04u %s: ", r.rule, r.severity, r.field_name);
+  putf(p, "%06u sev. %04u ", r.rule, r.severity);
+  write_text(p, r.field_name);
+  put(p, ": ");
 }
 
 void write_rule_chart(Page *p, const ReportSummary &s, const int *order) {
