@@ -71,6 +71,13 @@ size_t occurrences(const std::string &text, const std::string &part) {
   return n;
 }
 
+// A shipped sample with lines put in after its second line.
+std::string sample_with(const std::string &sample, const std::string &after_second_line) {
+  std::string data = shipped_file(sample);
+  data.insert(data.find('\n', data.find('\n') + 1) + 1, after_second_line);
+  return data;
+}
+
 RunResult summarise(const WorkDir &dir, const std::vector<std::string> &args) {
   std::vector<std::string> argv{"dorv-summary"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -143,49 +150,61 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Sample{"57026", "sample-contract-mistakes.csv", "&lt;0911446623371&gt;"},
                     Sample{"57025", "sample-person-mistakes.csv", "&lt;0910022423756&gt;"}));
 
-// Under -y the report holds data structure errors between the failure lines,
-// one of them over three lines.
-TEST(SummaryPage, ShowsStructureErrorsOfARunWithY) {
+// Runs that did not end as usual: the page says how they ended.
+struct UnusualRun {
+  const char *code;
+  const char *sample;
+  const char *after_second_line;  // put into the sample
+  std::vector<std::string> switches;
+  bool has_totals;  // the information file holds the run's totals
+  std::vector<std::pair<std::string, std::string>> values;  // element id, text
+  const char *text;                                         // shown on the page
+};
+
+class SummaryOfUnusualRun : public testing::TestWithParam<UnusualRun> {};
+
+TEST_P(SummaryOfUnusualRun, SaysHowItEnded) {
+  const UnusualRun &run = GetParam();
   WorkDir dir;
-  std::string data = shipped_file("sample-contract-mistakes.csv");
-  const size_t third = data.find('\n', data.find('\n') + 1) + 1;
-  data.insert(third,
-              "57026,\x01"
-              "bad\n\n");
-  dir.write("faulty.csv", data);
-  const std::string page = page_of_run(dir, "57026", "faulty.csv", {"-y"});
-  expect_page_matches_run(dir, "57026", page);
-  EXPECT_EQ(page_value(page, "structure-errors"), "3");
-  EXPECT_NE(page.find("Illegal character (\\x01) in Data File, Line 3 at position 7. Processing "
-                      "terminated due to illegal character."),
-            std::string::npos);
+  dir.write("data.csv", sample_with(run.sample, run.after_second_line));
+  const std::string page = page_of_run(dir, run.code, "data.csv", run.switches);
+  if (run.has_totals) expect_page_matches_run(dir, run.code, page);
+  for (const auto &value : run.values)
+    EXPECT_EQ(page_value(page, value.first), value.second) << value.first;
+  EXPECT_NE(page.find(run.text), std::string::npos) << run.text;
 }
 
-// Without -y the run ends at the structure error: the information file has
-// no totals, so the page counts from the report and says why.
-TEST(SummaryPage, NotesARunStoppedByAStructureError) {
-  WorkDir dir;
-  std::string data = shipped_file("sample-person-mistakes.csv");
-  data.insert(data.find('\n', data.find('\n') + 1) + 1, "\n");
-  dir.write("faulty.csv", data);
-  const std::string page = page_of_run(dir, "57025", "faulty.csv", {});
-  EXPECT_EQ(page_value(page, "records"), "not recorded");
-  EXPECT_EQ(page_value(page, "errors"), "2");
-  EXPECT_EQ(page_value(page, "structure-errors"), "1");
-  EXPECT_NE(page.find("the run was stopped before its end by a data structure error: Zero length "
-                      "line(ln= 00000003) in Data File."),
-            std::string::npos);
-}
-
-TEST(SummaryPage, NotesARunStoppedAtItsErrorLimit) {
-  WorkDir dir;
-  dir.write("data.csv", shipped_file("sample-contract-mistakes.csv"));
-  const std::string page = page_of_run(dir, "57026", "data.csv", {"-e3"});
-  expect_page_matches_run(dir, "57026", page);
-  EXPECT_EQ(page_value(page, "errors"), "3");
-  EXPECT_NE(page.find("id=\"error-limit\">The run stopped at its limit of 3 errors"),
-            std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SummaryOfUnusualRun,
+    testing::Values(
+        // Under -y the report holds the structure errors between the failure
+        // lines, one of them over three lines.
+        UnusualRun{"57026",
+                   "sample-contract-mistakes.csv",
+                   "57026,\x01"
+                   "bad\n\n",
+                   {"-y"},
+                   true,
+                   {{"structure-errors", "3"}},
+                   "Illegal character (\\x01) in Data File, Line 3 at position 7. Processing "
+                   "terminated due to illegal character."},
+        // Without -y the run ends at the structure error and the information
+        // file has no totals: the page counts from the report.
+        UnusualRun{"57025",
+                   "sample-person-mistakes.csv",
+                   "\n",
+                   {},
+                   false,
+                   {{"records", "not recorded"}, {"errors", "2"}, {"structure-errors", "1"}},
+                   "the run was stopped before its end by a data structure error: Zero length "
+                   "line(ln= 00000003) in Data File."},
+        UnusualRun{"57026",
+                   "sample-contract-mistakes.csv",
+                   "",
+                   {"-e3"},
+                   true,
+                   {{"errors", "3"}},
+                   "id=\"error-limit\">The run stopped at its limit of 3 errors"}));
 
 TEST(SummaryPage, SaysNoFailuresForAnEmptyReport) {
   {
