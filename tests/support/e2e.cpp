@@ -188,6 +188,9 @@ std::string source_data_dir() {
 std::string build_data_dir() {
   return BUILD_DATA_DIR;
 }
+std::string shipped_file(const std::string &name) {
+  return slurp(source_data_dir() + "/" + name);
+}
 
 std::string without_timing(const std::string &text) {
   static const std::regex console("\n[0-9]+ seconds elapsed\\.");

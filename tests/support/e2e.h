@@ -79,3 +79,5 @@ bool under_launcher();
 // Directories of the shipped data and of the data the build makes.
 std::string source_data_dir();
 std::string build_data_dir();
+// The content of a file of the shipped data ("sample-person.csv").
+std::string shipped_file(const std::string &name);
