@@ -47,4 +47,32 @@ TEST(Usage, WithoutArgumentsBothPrograms) {
       << r;
 }
 
+// Asked for alone, the usage text and the versions go to standard output
+// with status 0; beside other arguments "--help" stays an unknown switch.
+TEST(Usage, HelpAndVersionAloneOnStandardOutput) {
+  WorkDir dir;
+  RunResult r = dir.run("57026", {"--help"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.err, "") << r;
+  EXPECT_EQ(r.out, std::string("DORV Record Validation Program. \n"
+                               "Validation Rules Version 1.2\n"
+                               "Date written: 2007-08-31 10:04:56\n"
+                               "Usage: 57026 <filename> [switches]\n\n") +
+                       usage_tail)
+      << r;
+  r = dir.run("57025", {"--version"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.err, "") << r;
+  EXPECT_EQ(r.out,
+            "57025 - DORV Record Validation Program\nEngine version 2.27\n"
+            "Validation Rules Version 1.4\nDate written: 2007-08-31 10:04:34\n")
+      << r;
+  r = dir.run("57026", {"data.csv", "--help"});
+  EXPECT_EQ(r.status, 255) << r;
+  EXPECT_EQ(r.out, "") << r;
+  EXPECT_NE(r.err.find("Unknown command line switch: --help\n57026- Internal Error: #3\n"),
+            std::string::npos)
+      << r;
+}
+
 }  // namespace
