@@ -204,6 +204,12 @@ const TabCase tab_cases[] = {
      0,
      "\ncontracts.txt    Line 00000001: Data Structure Error \nIllegal character (\t) in Data "
      "File, Line 1 at position 6.\nProcessing terminated due to illegal character.\n\n"},
+    {"TabUnderFixedLengthInput",
+     fixed_line({{5, "C\t1"}}),
+     {"-tf"},
+     0,
+     "\ncontracts.txt    Line 00000001: Data Structure Error \nIllegal character (\t) in Data "
+     "File, Line 1 at position 25.\nProcessing terminated due to illegal character.\n\n"},
 };
 
 // Tab-separated input: the tab is the separator and passes the character
