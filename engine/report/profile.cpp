@@ -13,19 +13,16 @@
 // flushed. A file that cannot be read, or that its owner made read-only, is
 // left exactly as it is; the callers do not test results, so such a failure
 // is silent.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine.h"
+#include "platform/platform.h"
 
 namespace {
 
-enum { PROFILE_LINE_SIZE = 1024, PROFILE_GET_LIMIT = 31, TEMP_NAME_SIZE = 4096 };
+enum { PROFILE_LINE_SIZE = 1024, PROFILE_GET_LIMIT = 31 };
 
 struct ProfileKey {
   char *key;
@@ -173,47 +170,19 @@ bool write_sections(FILE *file) {
   return fflush(file) == 0 && !ferror(file);
 }
 
-// The mode a new file gets from fopen: 0666 less the process's umask.
-mode_t new_file_mode(void) {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Gives the temporary file the old file's permissions (and, where the
-// process may, its owner), or those of a newly created file.
-bool take_over_attributes(int fd, const char *path) {
-  struct stat old;
-  if (stat(path, &old) != 0) return fchmod(fd, new_file_mode()) == 0;
-  bool same_owner = old.st_uid == geteuid() && old.st_gid == getegid();
-  if (!same_owner && fchown(fd, old.st_uid, old.st_gid) != 0) {
-    // Only a privileged process may hand the new file to the old file's
-    // owner; any other process stays the owner of what it wrote.
-  }
-  return fchmod(fd, old.st_mode & 07777) == 0;
-}
-
-// Writes the list to a temporary file in the file's directory and renames it
-// over the file once the whole text is written and flushed. On any failure
-// the old file stays as it was and the temporary file is removed.
+// Writes the list to a temporary file beside the file, which replaces the
+// file once the whole text is written and flushed. On any failure the old
+// file stays as it was.
 void profile_save(const char *path) {
-  // A rename would get round a read-only file: respect its owner's choice.
-  if (access(path, F_OK) == 0 && access(path, W_OK) != 0) return;
-  char temp_name[TEMP_NAME_SIZE];
-  int n = snprintf(temp_name, sizeof temp_name, "%s.XXXXXX", path);
-  if (n < 0 || (size_t)n >= sizeof temp_name) return;
-  int fd = mkstemp(temp_name);
-  if (fd < 0) return;
-  bool ok = take_over_attributes(fd, path);
-  FILE *file = ok ? fdopen(fd, "w") : nullptr;
-  if (!file) {
-    close(fd);
-    unlink(temp_name);
+  // Replacing would get round a read-only file: respect its owner's choice.
+  if (file_is_read_only(path)) return;
+  FileReplacement replacement;
+  if (!replacement_begin(&replacement, path)) return;
+  if (!write_sections(replacement.file)) {
+    replacement_abandon(&replacement);
     return;
   }
-  ok = write_sections(file);
-  if (fclose(file) != 0) ok = false;
-  if (!ok || rename(temp_name, path) != 0) unlink(temp_name);
+  replacement_commit(&replacement);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // Opening the run's files and naming the information file.
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "engine.h"
+#include "platform/platform.h"
 
 static void cannot_open(const char *name, uint32_t code) {
   fprintf(stderr, "Can't open: %s\n", name);
@@ -17,9 +16,7 @@ static void cannot_open(const char *name, uint32_t code) {
 // that output file, and without recording the stop in an information file
 // that is the data file.
 static void refuse_data_file(const char *name, uint32_t code) {
-  struct stat data, other;
-  if (fstat(fileno(run_state.data_file), &data) != 0 || stat(name, &other) != 0) return;
-  if (data.st_dev != other.st_dev || data.st_ino != other.st_ino) return;
+  if (!same_file(run_state.data_file, name)) return;
   fprintf(stderr, "Can't open: %s: it is the data file\n", name);
   if (strcmp(name, run_state.info_file_name) == 0) run_state.info_file_name[0] = '\0';
   internal_error(code);
@@ -28,7 +25,7 @@ static void refuse_data_file(const char *name, uint32_t code) {
 static void open_normal_run_files(void) {
   const RecordDefinition *def = record_definition;
   printf("Processing data file %s.\n", run_state.data_file_name);
-  run_state.data_file = fopen(run_state.data_file_name, "r");
+  run_state.data_file = fopen(run_state.data_file_name, "rb");
   if (!run_state.data_file) cannot_open(run_state.data_file_name, IERR_FINPUT);
   snprintf(run_state.error_file_name, sizeof run_state.error_file_name, "%s.err", def->record_code);
   if (run_options.country[COUNTRY_ALTERNATE_REPORT]) run_state.error_file_name[2] = '1';
@@ -57,14 +54,14 @@ static void open_batch_run_files(void) {
   snprintf(warnings, sizeof warnings, "%s.WARNINGS", batch);
   snprintf(long_texts, sizeof long_texts, "%srl.csv", record_definition->record_code);
 
-  run_state.data_file = fopen(run_state.data_file_name, "r");
+  run_state.data_file = fopen(run_state.data_file_name, "rb");
   if (!run_state.data_file) internal_error(IERR_FINPUT);
   refuse_data_file(run_state.info_file_name, IERR_FINPUT);
   run_state.error_file = stderr;
   refuse_data_file(run_options.batch_output_path, IERR_FINPUT);
   run_state.batch_output = fopen(run_options.batch_output_path, "w");
   if (!run_state.batch_output) internal_error(IERR_FINPUT);
-  run_state.long_message_file = open_batch_file(long_texts, "r");
+  run_state.long_message_file = open_batch_file(long_texts, "rb");
   run_state.summary_file = open_batch_file(summary, "w");
   run_state.errors_file = open_batch_file(errors, "w");
   run_state.warnings_file = open_batch_file(warnings, "w");

@@ -1,6 +1,5 @@
 // The command line: switches into RunOptions, the usage text, and the test
 // of the rules named with -j.
-#include <cstdlib>
 #include <cstring>
 
 #include "engine.h"
@@ -29,6 +28,15 @@ void apply_batch_settings(void) {
   run_options.quiet = 1;
   run_options.allow_structure_errors = 0;
   run_options.output_type = OUTPUT_FIXED;
+}
+
+// Today's meaning within the int range on every platform, whatever the size
+// of a long; a longer number stops at the nearest end of the range.
+int32_t command_line_number(const char *text) {
+  const int64_t number = decimal_number(text);
+  if (number > INT32_MAX) return INT32_MAX;
+  if (number < INT32_MIN) return INT32_MIN;
+  return (int32_t)number;
 }
 
 bool rule_ignored(uint32_t rule) {
@@ -123,30 +131,32 @@ static void read_switch(const char *argument) {
       break;  // accepted, no effect
     case 'e':
     case 'E':
-      run_options.max_errors = run_options.max_warnings = (uint32_t)atol(rest);
+      run_options.max_errors = run_options.max_warnings = (uint32_t)command_line_number(rest);
       break;
     case 'w':
     case 'W':
-      run_options.warning_level = (uint32_t)atol(rest);
+      run_options.warning_level = (uint32_t)command_line_number(rest);
       break;
     case 'a':
-    case 'A':
+    case 'A': {
       // A step of 0 (or a negative one, which would wrap to a huge block)
       // cannot size a block or grow a list: such a value keeps the default.
-      run_options.allocation_step = atol(rest) > 0 ? (uint32_t)atol(rest) : 128;
+      const int32_t step = command_line_number(rest);
+      run_options.allocation_step = step > 0 ? (uint32_t)step : 128;
       break;
+    }
     case 'd':
     case 'D':
-      run_options.debug_level = (uint32_t)atol(rest);
+      run_options.debug_level = (uint32_t)command_line_number(rest);
       break;
     case 'f':
     case 'F':
       run_options.batch_mode = 1;
-      run_options.batch_number = (uint32_t)atol(rest);
+      run_options.batch_number = (uint32_t)command_line_number(rest);
       break;
     case 'i':
     case 'I': {
-      uint32_t n = (uint32_t)atol(rest);
+      uint32_t n = (uint32_t)command_line_number(rest);
       if (n == 0 || n > record_definition->field_count) {
         if (!run_options.batch_mode) fprintf(stderr, "Field number out of range %u\n", n);
         internal_error(IERR_SWITCH);
@@ -160,7 +170,7 @@ static void read_switch(const char *argument) {
         if (!run_options.batch_mode) fprintf(stderr, "Too many rules to ignore.");
         internal_error(IERR_SWITCH);
       }
-      run_options.ignored_rules[run_options.ignored_rule_count++] = (int32_t)atol(rest);
+      run_options.ignored_rules[run_options.ignored_rule_count++] = command_line_number(rest);
       break;
     case 'g':
     case 'G':

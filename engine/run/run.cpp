@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "engine.h"
+#include "platform/platform.h"
 
 RunState run_state;
 
@@ -213,7 +214,7 @@ static void start_run(int argc, char **argv) {
     }
   }
   open_run_files();
-  remove(run_state.info_file_name);
+  file_remove(run_state.info_file_name);
   load_reference_data();
   write_report_header();
   if (!run_options.batch_mode) {
