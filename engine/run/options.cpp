@@ -204,8 +204,61 @@ static void read_switch(const char *argument) {
   }
 }
 
+// The switches of the usage text, one line each.
+static const char *const usage_switches[] = {
+    "\t-b\tWait for keypress before exiting\n",
+    "\t-e<n>\tMaximum number of errors (Default 1000)\n",
+    "\t-g<n>\tCountry of Institution : England(g1), Scotland(g2),\n\t\t Wales(g3), N.Ireland(g4)\n",
+    "\t-i<nnn>\tDon't validate field <nnn>\n",
+    "\t-j<nnn>\tIgnore rule <nnn>\n",
+    "\t-n\tIgnore all fields EXCEPT those given by -i\n",
+    "\t-p<dir>\tlook for klemcode,postcode in <dir>\n",
+    "\t-q\tQuiet mode\n",
+    "\t-h\tError report in database input format\n",
+    "\t-r\tRaw Output\n",
+    "\t-tc\tInput is comma separated\n",
+    "\t-tf\tInput is fixed length\n",
+    "\t-uc\tOutput in comma separated format, including full English text\n",
+    "\t-uf\tOutput in fixed length format, including full English text\n",
+    "\t-v\tVerbose Output\n",
+    "\t-w<nn>\tSet warning level (-w0) to include warnings in error file\n",
+    "\t-x\tExplain Errors (Wide Output)\n",
+    "\t-y\tAllows Data Structure Errors in data\n",
+};
+
+static void write_usage(FILE *to) {
+  fprintf(to, "DORV Record Validation Program. \n");
+  fprintf(to, "Validation Rules Version %s\n", record_definition->rules_version);
+  fprintf(to, "Date written: %s\n", record_definition->date_written);
+  fprintf(to, "Usage: %s <filename> [switches]\n\n", run_state.program_name);
+  fprintf(to, "Switches are:\n");
+  for (const char *line : usage_switches) fputs(line, to);
+}
+
+void print_usage(void) {
+  write_usage(stderr);
+  end_process(-1);
+}
+
+// Asked for on purpose, the usage text and the versions go to standard
+// output and end the run with status 0 (-1 when they could not be written).
+static void print_help_or_version(bool version) {
+  if (version) {
+    printf("%s - DORV Record Validation Program\n", record_definition->record_code);
+    printf("Engine version %s.%s\n", ENGINE_VERSION_MAJOR, ENGINE_VERSION_MINOR);
+    printf("Validation Rules Version %s\n", record_definition->rules_version);
+    printf("Date written: %s\n", record_definition->date_written);
+  } else {
+    write_usage(stdout);
+  }
+  end_process(fflush(stdout) == 0 && !ferror(stdout) ? 0 : -1);
+}
+
 void parse_command_line(int argc, char **argv) {
   if (argc == 1) print_usage();
+  // Only alone: anywhere else a "--" argument is an unknown switch as before.
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) print_help_or_version(false);
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) print_help_or_version(true);
   for (int i = 1; i < argc; ++i) {
     const char *argument = argv[i];
     if (argument[0] != '-') {
@@ -226,33 +279,4 @@ void parse_command_line(int argc, char **argv) {
     run_options.raw_output = 0;
     run_options.verbose = 0;
   }
-}
-
-void print_usage(void) {
-  fprintf(stderr, "DORV Record Validation Program. \n");
-  fprintf(stderr, "Validation Rules Version %s\n", record_definition->rules_version);
-  fprintf(stderr, "Date written: %s\n", record_definition->date_written);
-  fprintf(stderr, "Usage: %s <filename> [switches]\n\n", run_state.program_name);
-  fprintf(stderr, "Switches are:\n");
-  fprintf(stderr, "\t-b\tWait for keypress before exiting\n");
-  fprintf(stderr, "\t-e<n>\tMaximum number of errors (Default 1000)\n");
-  fprintf(stderr,
-          "\t-g<n>\tCountry of Institution : England(g1), Scotland(g2),\n\t\t Wales(g3), "
-          "N.Ireland(g4)\n");
-  fprintf(stderr, "\t-i<nnn>\tDon't validate field <nnn>\n");
-  fprintf(stderr, "\t-j<nnn>\tIgnore rule <nnn>\n");
-  fprintf(stderr, "\t-n\tIgnore all fields EXCEPT those given by -i\n");
-  fprintf(stderr, "\t-p<dir>\tlook for klemcode,postcode in <dir>\n");
-  fprintf(stderr, "\t-q\tQuiet mode\n");
-  fprintf(stderr, "\t-h\tError report in database input format\n");
-  fprintf(stderr, "\t-r\tRaw Output\n");
-  fprintf(stderr, "\t-tc\tInput is comma separated\n");
-  fprintf(stderr, "\t-tf\tInput is fixed length\n");
-  fprintf(stderr, "\t-uc\tOutput in comma separated format, including full English text\n");
-  fprintf(stderr, "\t-uf\tOutput in fixed length format, including full English text\n");
-  fprintf(stderr, "\t-v\tVerbose Output\n");
-  fprintf(stderr, "\t-w<nn>\tSet warning level (-w0) to include warnings in error file\n");
-  fprintf(stderr, "\t-x\tExplain Errors (Wide Output)\n");
-  fprintf(stderr, "\t-y\tAllows Data Structure Errors in data\n");
-  end_process(-1);
 }

@@ -85,11 +85,14 @@ static bool fold_legal_line(void) {
 
 // Every byte counts, NUL bytes included: a NUL is reported like any other
 // byte below 0x20 (shown as \0, since a NUL cannot stand inside the message).
+// In tab-separated input the tab is the separator and legal; it is white
+// space, so it leaves the checksum as it is.
 static void check_characters(void) {
   if (fold_legal_line()) return;
+  const bool tab_separated = run_options.input_type == INPUT_TAB;
   for (uint32_t p = 0; p < run_state.line_length; ++p) {
     unsigned char c = (unsigned char)run_state.line[p];
-    if (c < 0x20 || c > 0x7F) {
+    if ((c < 0x20 && !(c == '\t' && tab_separated)) || c > 0x7F) {
       if (c == '\0')
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "\nIllegal character (\\0) in Data File, Line %lu at position %d.\nProcessing "
@@ -106,13 +109,15 @@ static void check_characters(void) {
   }
 }
 
+// Copies at most count characters, stopping at a NUL, and clears the rest of
+// the count + 1 bytes of to: a short line leaves nothing of the line before it.
 static void copy_prefix(char *to, const char *from, uint32_t count) {
   uint32_t n = 0;
   while (n < count && from[n] != '\0') {
     to[n] = from[n];
     ++n;
   }
-  to[n] = '\0';
+  memset(to + n, 0, count + 1 - n);
 }
 
 static void split_line(void) {

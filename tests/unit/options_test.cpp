@@ -8,6 +8,7 @@
 #include "contract_rules.h"
 #include "engine_fixture.h"
 #include "person_rules.h"
+#include "test_names.h"
 
 namespace {
 
@@ -178,7 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                  &contract_definition,
                  2,
                  "^00000000 #############    ### ######## 2      ####   #\n$"}),
-    [](const testing::TestParamInfo<StopCase> &info) { return std::to_string(info.index); });
+    [](const testing::TestParamInfo<StopCase> &info) {
+      std::string args;
+      for (const std::string &a : info.param.args) args += (args.empty() ? "" : " ") + a;
+      return test_name_of(args);
+    });
 
 TEST(OptionStops, SixtyFifthRule) {
   std::vector<std::string> args;
