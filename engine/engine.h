@@ -144,6 +144,10 @@ void apply_batch_settings(void);
 [[noreturn]] void print_usage(void);
 // True when the rule number was named with -j.
 bool rule_ignored(uint32_t rule);
+// The number of a switch (-e, -i, -j, ...): the text's leading decimal
+// number after blanks and a sign, 0 when there is none, and beyond the range
+// of a 32-bit int the nearest end of that range.
+int32_t command_line_number(const char *text);
 
 // ---------------------------------------------------------------------------
 // Run state (engine/run/run.cpp)
@@ -286,6 +290,9 @@ inline const char *field_value(uint32_t index) {
 }
 const char *field_text(uint32_t index);
 int32_t field_number(uint32_t index);
+// A text's leading decimal number after blanks and a sign, 0 when there is
+// none, and past the 64-bit range the nearest end of it (engine/input/numbers.cpp).
+int64_t decimal_number(const char *text);
 const char *field_substring(uint32_t index, uint32_t offset, uint32_t count);
 int32_t default_applies(int32_t flag);
 

@@ -217,10 +217,11 @@ static bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// atol's reading of the first chars characters of text (the field's text).
-// Plain digits after an optional sign, the usual case, are read here;
-// leading blanks and numbers too long for 18 digits go to atol itself, which
-// then also decides what an overflow gives.
+// The number of the first chars characters of text (the field's text), as
+// a 64-bit atol reads it, in its low 32 bits. Plain digits after an optional
+// sign, the usual case, are read here; leading blanks and numbers too long
+// for 18 digits go to decimal_number, which then also decides what an
+// overflow gives.
 static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
   // Eight digits (a date) are read as one word.
   if (chars == 8) {
@@ -255,10 +256,10 @@ static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
   int64_t number = 0;
   int digits = 0;
   for (; k < chars && text[k] >= '0' && text[k] <= '9'; ++k, ++digits) {
-    if (digits == 18) return (int32_t)atol(field_text(index));
+    if (digits == 18) return (int32_t)decimal_number(field_text(index));
     number = number * 10 + (text[k] - '0');
   }
-  if (k == 0 && chars > 0 && is_space(text[0])) return (int32_t)atol(field_text(index));
+  if (k == 0 && chars > 0 && is_space(text[0])) return (int32_t)decimal_number(field_text(index));
   return (int32_t)(negative ? -number : number);
 }
 

@@ -31,6 +31,10 @@ bool replacement_commit(FileReplacement *replacement);
 // Closes and removes the temporary file; the target stays as it was.
 void replacement_abandon(FileReplacement *replacement);
 
+// Deletes the file, read-only or not, as a directory entry goes whatever the
+// file's own permissions are.
+void file_remove(const char *path);
+
 // True when the file exists and its owner made it read-only for us.
 bool file_is_read_only(const char *path);
 

@@ -71,6 +71,10 @@ void replacement_abandon(FileReplacement *replacement) {
   unlink(replacement->temporary);
 }
 
+void file_remove(const char *path) {
+  remove(path);
+}
+
 bool file_is_read_only(const char *path) {
   return access(path, F_OK) == 0 && access(path, W_OK) != 0;
 }

@@ -31,7 +31,7 @@ static FLD reference_layout[REFERENCE_COLUMNS] = {
 // characters a path may have is refused, not cut: the file then counts as
 // not found.
 static FILE *open_code_file(const char *file_name, bool also_reference_directory) {
-  FILE *file = fopen(file_name, "r");
+  FILE *file = fopen(file_name, "rb");
   if (file || !also_reference_directory) return file;
   char path[PATH_BUFFER_SIZE];
   int n = snprintf(path, sizeof path, "%s%s", run_options.reference_directory, file_name);
@@ -41,7 +41,7 @@ static FILE *open_code_file(const char *file_name, bool also_reference_directory
               (unsigned)(sizeof path - 1), run_options.reference_directory, file_name);
     return nullptr;
   }
-  return fopen(path, "r");
+  return fopen(path, "rb");
 }
 
 // Reads the next line (at most LINE_READ_SIZE - 1 bytes, a longer line in

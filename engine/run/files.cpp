@@ -25,7 +25,7 @@ static void refuse_data_file(const char *name, uint32_t code) {
 static void open_normal_run_files(void) {
   const RecordDefinition *def = record_definition;
   printf("Processing data file %s.\n", run_state.data_file_name);
-  run_state.data_file = fopen(run_state.data_file_name, "r");
+  run_state.data_file = fopen(run_state.data_file_name, "rb");
   if (!run_state.data_file) cannot_open(run_state.data_file_name, IERR_FINPUT);
   snprintf(run_state.error_file_name, sizeof run_state.error_file_name, "%s.err", def->record_code);
   if (run_options.country[COUNTRY_ALTERNATE_REPORT]) run_state.error_file_name[2] = '1';
@@ -54,14 +54,14 @@ static void open_batch_run_files(void) {
   snprintf(warnings, sizeof warnings, "%s.WARNINGS", batch);
   snprintf(long_texts, sizeof long_texts, "%srl.csv", record_definition->record_code);
 
-  run_state.data_file = fopen(run_state.data_file_name, "r");
+  run_state.data_file = fopen(run_state.data_file_name, "rb");
   if (!run_state.data_file) internal_error(IERR_FINPUT);
   refuse_data_file(run_state.info_file_name, IERR_FINPUT);
   run_state.error_file = stderr;
   refuse_data_file(run_options.batch_output_path, IERR_FINPUT);
   run_state.batch_output = fopen(run_options.batch_output_path, "w");
   if (!run_state.batch_output) internal_error(IERR_FINPUT);
-  run_state.long_message_file = open_batch_file(long_texts, "r");
+  run_state.long_message_file = open_batch_file(long_texts, "rb");
   run_state.summary_file = open_batch_file(summary, "w");
   run_state.errors_file = open_batch_file(errors, "w");
   run_state.warnings_file = open_batch_file(warnings, "w");

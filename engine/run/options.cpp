@@ -1,6 +1,5 @@
 // The command line: switches into RunOptions, the usage text, and the test
 // of the rules named with -j.
-#include <cstdlib>
 #include <cstring>
 
 #include "engine.h"
@@ -29,6 +28,15 @@ void apply_batch_settings(void) {
   run_options.quiet = 1;
   run_options.allow_structure_errors = 0;
   run_options.output_type = OUTPUT_FIXED;
+}
+
+// Today's meaning within the int range on every platform, whatever the size
+// of a long; a longer number stops at the nearest end of the range.
+int32_t command_line_number(const char *text) {
+  const int64_t number = decimal_number(text);
+  if (number > INT32_MAX) return INT32_MAX;
+  if (number < INT32_MIN) return INT32_MIN;
+  return (int32_t)number;
 }
 
 bool rule_ignored(uint32_t rule) {
@@ -123,30 +131,32 @@ static void read_switch(const char *argument) {
       break;  // accepted, no effect
     case 'e':
     case 'E':
-      run_options.max_errors = run_options.max_warnings = (uint32_t)atol(rest);
+      run_options.max_errors = run_options.max_warnings = (uint32_t)command_line_number(rest);
       break;
     case 'w':
     case 'W':
-      run_options.warning_level = (uint32_t)atol(rest);
+      run_options.warning_level = (uint32_t)command_line_number(rest);
       break;
     case 'a':
-    case 'A':
+    case 'A': {
       // A step of 0 (or a negative one, which would wrap to a huge block)
       // cannot size a block or grow a list: such a value keeps the default.
-      run_options.allocation_step = atol(rest) > 0 ? (uint32_t)atol(rest) : 128;
+      const int32_t step = command_line_number(rest);
+      run_options.allocation_step = step > 0 ? (uint32_t)step : 128;
       break;
+    }
     case 'd':
     case 'D':
-      run_options.debug_level = (uint32_t)atol(rest);
+      run_options.debug_level = (uint32_t)command_line_number(rest);
       break;
     case 'f':
     case 'F':
       run_options.batch_mode = 1;
-      run_options.batch_number = (uint32_t)atol(rest);
+      run_options.batch_number = (uint32_t)command_line_number(rest);
       break;
     case 'i':
     case 'I': {
-      uint32_t n = (uint32_t)atol(rest);
+      uint32_t n = (uint32_t)command_line_number(rest);
       if (n == 0 || n > record_definition->field_count) {
         if (!run_options.batch_mode) fprintf(stderr, "Field number out of range %u\n", n);
         internal_error(IERR_SWITCH);
@@ -160,7 +170,7 @@ static void read_switch(const char *argument) {
         if (!run_options.batch_mode) fprintf(stderr, "Too many rules to ignore.");
         internal_error(IERR_SWITCH);
       }
-      run_options.ignored_rules[run_options.ignored_rule_count++] = (int32_t)atol(rest);
+      run_options.ignored_rules[run_options.ignored_rule_count++] = command_line_number(rest);
       break;
     case 'g':
     case 'G':
@@ -194,8 +204,61 @@ static void read_switch(const char *argument) {
   }
 }
 
+// The switches of the usage text, one line each.
+static const char *const usage_switches[] = {
+    "\t-b\tWait for keypress before exiting\n",
+    "\t-e<n>\tMaximum number of errors (Default 1000)\n",
+    "\t-g<n>\tCountry of Institution : England(g1), Scotland(g2),\n\t\t Wales(g3), N.Ireland(g4)\n",
+    "\t-i<nnn>\tDon't validate field <nnn>\n",
+    "\t-j<nnn>\tIgnore rule <nnn>\n",
+    "\t-n\tIgnore all fields EXCEPT those given by -i\n",
+    "\t-p<dir>\tlook for klemcode,postcode in <dir>\n",
+    "\t-q\tQuiet mode\n",
+    "\t-h\tError report in database input format\n",
+    "\t-r\tRaw Output\n",
+    "\t-tc\tInput is comma separated\n",
+    "\t-tf\tInput is fixed length\n",
+    "\t-uc\tOutput in comma separated format, including full English text\n",
+    "\t-uf\tOutput in fixed length format, including full English text\n",
+    "\t-v\tVerbose Output\n",
+    "\t-w<nn>\tSet warning level (-w0) to include warnings in error file\n",
+    "\t-x\tExplain Errors (Wide Output)\n",
+    "\t-y\tAllows Data Structure Errors in data\n",
+};
+
+static void write_usage(FILE *to) {
+  fprintf(to, "DORV Record Validation Program. \n");
+  fprintf(to, "Validation Rules Version %s\n", record_definition->rules_version);
+  fprintf(to, "Date written: %s\n", record_definition->date_written);
+  fprintf(to, "Usage: %s <filename> [switches]\n\n", run_state.program_name);
+  fprintf(to, "Switches are:\n");
+  for (const char *line : usage_switches) fputs(line, to);
+}
+
+void print_usage(void) {
+  write_usage(stderr);
+  end_process(-1);
+}
+
+// Asked for on purpose, the usage text and the versions go to standard
+// output and end the run with status 0 (-1 when they could not be written).
+static void print_help_or_version(bool version) {
+  if (version) {
+    printf("%s - DORV Record Validation Program\n", record_definition->record_code);
+    printf("Engine version %s.%s\n", ENGINE_VERSION_MAJOR, ENGINE_VERSION_MINOR);
+    printf("Validation Rules Version %s\n", record_definition->rules_version);
+    printf("Date written: %s\n", record_definition->date_written);
+  } else {
+    write_usage(stdout);
+  }
+  end_process(fflush(stdout) == 0 && !ferror(stdout) ? 0 : -1);
+}
+
 void parse_command_line(int argc, char **argv) {
   if (argc == 1) print_usage();
+  // Only alone: anywhere else a "--" argument is an unknown switch as before.
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) print_help_or_version(false);
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) print_help_or_version(true);
   for (int i = 1; i < argc; ++i) {
     const char *argument = argv[i];
     if (argument[0] != '-') {
@@ -216,33 +279,4 @@ void parse_command_line(int argc, char **argv) {
     run_options.raw_output = 0;
     run_options.verbose = 0;
   }
-}
-
-void print_usage(void) {
-  fprintf(stderr, "DORV Record Validation Program. \n");
-  fprintf(stderr, "Validation Rules Version %s\n", record_definition->rules_version);
-  fprintf(stderr, "Date written: %s\n", record_definition->date_written);
-  fprintf(stderr, "Usage: %s <filename> [switches]\n\n", run_state.program_name);
-  fprintf(stderr, "Switches are:\n");
-  fprintf(stderr, "\t-b\tWait for keypress before exiting\n");
-  fprintf(stderr, "\t-e<n>\tMaximum number of errors (Default 1000)\n");
-  fprintf(stderr,
-          "\t-g<n>\tCountry of Institution : England(g1), Scotland(g2),\n\t\t Wales(g3), "
-          "N.Ireland(g4)\n");
-  fprintf(stderr, "\t-i<nnn>\tDon't validate field <nnn>\n");
-  fprintf(stderr, "\t-j<nnn>\tIgnore rule <nnn>\n");
-  fprintf(stderr, "\t-n\tIgnore all fields EXCEPT those given by -i\n");
-  fprintf(stderr, "\t-p<dir>\tlook for klemcode,postcode in <dir>\n");
-  fprintf(stderr, "\t-q\tQuiet mode\n");
-  fprintf(stderr, "\t-h\tError report in database input format\n");
-  fprintf(stderr, "\t-r\tRaw Output\n");
-  fprintf(stderr, "\t-tc\tInput is comma separated\n");
-  fprintf(stderr, "\t-tf\tInput is fixed length\n");
-  fprintf(stderr, "\t-uc\tOutput in comma separated format, including full English text\n");
-  fprintf(stderr, "\t-uf\tOutput in fixed length format, including full English text\n");
-  fprintf(stderr, "\t-v\tVerbose Output\n");
-  fprintf(stderr, "\t-w<nn>\tSet warning level (-w0) to include warnings in error file\n");
-  fprintf(stderr, "\t-x\tExplain Errors (Wide Output)\n");
-  fprintf(stderr, "\t-y\tAllows Data Structure Errors in data\n");
-  end_process(-1);
 }

@@ -4,6 +4,7 @@
 
 #include "engine.h"
 #include "input/scan.h"
+#include "platform/platform.h"
 
 RunState run_state;
 
@@ -56,41 +57,31 @@ static uint32_t remove_line_end(char *line, uint32_t n) {
   return n;
 }
 
-static bool is_white_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The usual line holds only legal characters (0x20 to 0x7F), of which the
-// space is the only white space; one scan checks it and folds it. Returns
-// false, with the checksum untouched, when an illegal character needs the
-// byte-by-byte check.
-static bool fold_legal_line(void) {
-  const CharacterScan scan = scan_characters(run_state.line, run_state.line_length, false);
-  if (scan.first_illegal < run_state.line_length) return false;
-  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)scan.folded);
-  return true;
-}
-
 // Every byte counts, NUL bytes included: a NUL is reported like any other
 // byte below 0x20 (shown as \0, since a NUL cannot stand inside the message).
+// In tab-separated input the tab is the separator and legal; it is white
+// space, so it leaves the checksum as it is. The checksum takes every byte
+// that is not white space, legal or not: one scan checks and folds the
+// line, and only a line with an illegal byte is looked at again.
 static void check_characters(void) {
-  if (fold_legal_line()) return;
-  for (uint32_t p = 0; p < run_state.line_length; ++p) {
+  const bool tab_separated = run_options.input_type == INPUT_TAB;
+  const uint32_t n = run_state.line_length;
+  const CharacterScan scan = scan_characters(run_state.line, n, tab_separated);
+  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)scan.folded);
+  for (uint32_t p = scan.first_illegal; p < n; ++p) {
     unsigned char c = (unsigned char)run_state.line[p];
-    if (c < 0x20 || c > 0x7F) {
-      if (c == '\0')
-        snprintf(run_state.message_text, sizeof run_state.message_text,
-                 "\nIllegal character (\\0) in Data File, Line %lu at position %d.\nProcessing "
-                 "terminated due to illegal character.\n",
-                 (unsigned long)run_state.line_number, (int)(p + 1));
-      else
-        snprintf(run_state.message_text, sizeof run_state.message_text,
-                 "\nIllegal character (%c) in Data File, Line %lu at position %d.\nProcessing "
-                 "terminated due to illegal character.\n",
-                 c, (unsigned long)run_state.line_number, (int)(p + 1));
-      structure_error();
-    }
-    if (!is_white_space(c)) run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)c);
+    if ((c >= 0x20 || (c == '\t' && tab_separated)) && c <= 0x7F) continue;
+    if (c == '\0')
+      snprintf(run_state.message_text, sizeof run_state.message_text,
+               "\nIllegal character (\\0) in Data File, Line %lu at position %d.\nProcessing "
+               "terminated due to illegal character.\n",
+               (unsigned long)run_state.line_number, (int)(p + 1));
+    else
+      snprintf(run_state.message_text, sizeof run_state.message_text,
+               "\nIllegal character (%c) in Data File, Line %lu at position %d.\nProcessing "
+               "terminated due to illegal character.\n",
+               c, (unsigned long)run_state.line_number, (int)(p + 1));
+    structure_error();
   }
 }
 
@@ -100,7 +91,7 @@ static void copy_prefix(char *to, const char *from, uint32_t count) {
     to[n] = from[n];
     ++n;
   }
-  to[n] = '\0';
+  memset(to + n, 0, count + 1 - n);
 }
 
 static void split_line(void) {
@@ -197,7 +188,7 @@ static void start_run(int argc, char **argv) {
     }
   }
   open_run_files();
-  remove(run_state.info_file_name);
+  file_remove(run_state.info_file_name);
   load_reference_data();
   write_report_header();
   if (!run_options.batch_mode) {

@@ -157,4 +157,80 @@ TEST(Contract, FixedLengthFileWelshWithWarningsAndIgnoredRule) {
       << r;
 }
 
+std::string tab_line(const Changes &changes) {
+  std::string line = comma_joined(changed_values({VALID, VALID + 32}, changes));
+  for (char &c : line)
+    if (c == ',') c = '\t';
+  return line + "\n";
+}
+
+struct TabCase {
+  const char *name;
+  std::string data;
+  std::vector<std::string> switches;
+  int status;
+  std::string report;  // after the header
+};
+
+void PrintTo(const TabCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const TabCase tab_cases[] = {
+    {"Clean", tab_line({}) + tab_line({{5, "C2"}}), {"-tt"}, 1, ""},
+    {"Faulty",
+     tab_line({}) + tab_line({{4, "XX10010000012"}}),
+     {"-tt"},
+     0,
+     "00000002 XX10010000012    004 STAFFID  030949 0099  <XX10010000012>"
+     "                        \n"},
+    // A tab in a value starts a new field: the fields after it move one on,
+    // and the last one keeps the rest of the line.
+    {"TabInsideAValue",
+     tab_line({{31, "X\tX"}}),
+     {"-tt"},
+     0,
+     "00000001 XX10010000011    031 CCENTRE3 031000 0099  <X>                        \n"
+     "00000001 XX10010000011    032 CCPROP3  031003 0099  <X\tXXXXX>                        \n"},
+    // Tabs after the last field's start stay in the last field.
+    {"MoreTabsThanFields",
+     tab_line({{32, "XXXXX\t\t"}}),
+     {"-tt"},
+     0,
+     "00000001 XX10010000011    032 CCPROP3  031003 0099  <XXXXX\t\t>                        \n"},
+    {"TabUnderCommaInput",
+     tab_line({}),
+     {"-tc"},
+     0,
+     "\ncontracts.txt    Line 00000001: Data Structure Error \nIllegal character (\t) in Data "
+     "File, Line 1 at position 6.\nProcessing terminated due to illegal character.\n\n"},
+    {"TabUnderFixedLengthInput",
+     fixed_line({{5, "C\t1"}}),
+     {"-tf"},
+     0,
+     "\ncontracts.txt    Line 00000001: Data Structure Error \nIllegal character (\t) in Data "
+     "File, Line 1 at position 25.\nProcessing terminated due to illegal character.\n\n"},
+};
+
+// Tab-separated input: the tab is the separator and passes the character
+// check; under any other input type it stays an illegal character.
+class TabSeparated : public testing::TestWithParam<TabCase> {};
+
+TEST_P(TabSeparated, ReportsWhatTheFieldsHold) {
+  const TabCase &c = GetParam();
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("contracts.txt", c.data);
+  std::vector<std::string> args{"contracts.txt", "-q"};
+  args.insert(args.end(), c.switches.begin(), c.switches.end());
+  RunResult r = dir.run("57026", args);
+  EXPECT_EQ(r.status, c.status) << r;
+  EXPECT_EQ(dir.read("57026.err"), HEADER + c.report) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TabSeparated, testing::ValuesIn(tab_cases),
+                         [](const testing::TestParamInfo<TabCase> &i) {
+                           return std::string(i.param.name);
+                         });
+
 }  // namespace

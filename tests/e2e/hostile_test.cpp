@@ -153,6 +153,40 @@ const DataCase data_cases[] = {
      {"Illegal character (\r) in Data File, Line 1 at position " +
       std::to_string(record_length + 1) + "."},
      ""},
+    // An identifier of one or two characters has no third character, so a
+    // short line is never too short, whatever line came before it.
+    {"ShortIdentifiersAfterARecord",
+     [] { return record() + "\nA\n,\n\"\"\n\"\n"; },
+     {"-n", "-q"},
+     1,
+     "57026.err",
+     0,
+     {},
+     "Complete. 5 lines"},
+    {"ShortLineAfterARecordIsValidated",
+     [] { return record() + "\nA\n"; },
+     {"-q", "-i1", "-i2", "-i3"},
+     0,
+     "57026.err",
+     0,
+     {"00000002                  004 STAFFID  030946 0099  <>"},
+     "Complete. 2 lines"},
+    {"ShortFixedLengthLineAfterARecord",
+     [] { return record() + std::string(126 - record_length, 'y') + "\n5\n"; },
+     {"-n", "-q", "-tf"},
+     1,
+     "57026.err",
+     0,
+     {},
+     "Complete. 2 lines"},
+    {"ShortPieceOfALongLine",
+     [] { return record() + std::string(4094 - record_length, 'y') + "A\n"; },
+     {"-n", "-q"},
+     1,
+     "57026.err",
+     0,
+     {},
+     "Complete. 2 lines"},
     {"QuoteErrorOnEveryLine",
      [] {
        std::string data;
@@ -444,10 +478,12 @@ INSTANTIATE_TEST_SUITE_P(Instids, PathInstitution, testing::Values("../x", "/q9z
 
 // Runs the program as an ordinary user: as root (who may write any file)
 // the run happens in a child that first becomes the user nobody. False when
-// that is not possible (also when that user may not run the program).
+// that is not possible (also when that user may not run the program). A
+// program under the launcher runs as it is: the file a mode without write
+// permission gives is read-only to it whoever runs it.
 bool run_as_ordinary_user(const WorkDir &dir, const std::vector<std::string> &args,
                           RunResult *result) {
-  if (geteuid() != 0) {
+  if (geteuid() != 0 || under_launcher()) {
     *result = dir.run("57026", args);
     return true;
   }

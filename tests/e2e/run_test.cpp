@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Bytes, IllegalCharacter,
                                          IllegalCase{"Byte80", "\x80", "\x80"},
                                          IllegalCase{"ByteFF", "\xff", "\xff"},
                                          IllegalCase{"Control01", "\x01", "\x01"},
+                                         // Text mode on Windows ends a file at this byte.
+                                         IllegalCase{"CtrlZ", "\x1a", "\x1a"},
                                          IllegalCase{"Nul", std::string(1, '\0'), "\\0"}),
                          [](const testing::TestParamInfo<IllegalCase> &i) { return i.param.name; });
 
@@ -324,20 +326,26 @@ TEST(Run, NormalRunReportNamesAndAlternateReportName) {
 }
 
 TEST(Run, ReadErrorIsNoEndOfFile) {
-  // A directory opens for reading here and then fails every read.
+  // A directory opens for reading here and then fails every read; Windows
+  // does not open it at all, and the run stops before its first line.
+  const bool opens = !under_launcher();
   WorkDir dir;
   write_reference_files(dir);
   mkdir(dir.file("folder").c_str(), 0755);
   RunResult r = dir.run("57026", {"folder", "-q"});
   EXPECT_EQ(r.status, 255) << r;
-  EXPECT_EQ(r.err, banner_57026 + "Can't read: folder\n57026- Internal Error: #4\n") << r;
+  EXPECT_EQ(r.err, banner_57026 + (opens ? "Can't read" : "Can't open") +
+                       ": folder\n57026- Internal Error: #4\n")
+      << r;
   EXPECT_EQ(r.out.find("Complete."), std::string::npos) << r;
 
   dir.write("57026.bin", std::string(4, '\0'));
   dir.write("57026rl.csv", "Rule,a,b,c,Text\n");
   r = dir.run("57026", {"folder", "-f42", "-oout.txt"});
   EXPECT_EQ(r.status, 4) << r;
-  EXPECT_EQ(r.err, "00000001 #############    ### ######## 4      ####   #\n") << r;
+  EXPECT_EQ(r.err, std::string(opens ? "00000001" : "00000000") +
+                       " #############    ### ######## 4      ####   #\n")
+      << r;
   EXPECT_EQ(dir.read("00000042.INF").find("[Flags]\nInternalError=IERR_FINPUT\n"), 0u);
 }
 
@@ -394,6 +402,30 @@ TEST(ErrorLimit, ZeroMeansNoLimit) {
   EXPECT_NE(r.out.find("Complete. 1200 lines"), std::string::npos) << r;
   r = dir.run("57025", {"data.csv", "-q", "-n", "-i2"});  // the default limit of 1000
   EXPECT_NE(r.out.find("Complete. 1000 lines"), std::string::npos) << r;
+}
+
+// Switch numbers mean the same on every platform: beyond the int range the
+// nearest end of it, never their low 32 bits.
+TEST(SwitchNumbers, PastThirtyTwoBitsAtTheEndOfTheRange) {
+  const struct {
+    const char *switch_text;
+    int status;
+    const char *shown;  // in standard output or standard error
+  } cases[] = {
+      {"-e+2", 0, "Complete. 1 lines"},                                 // 2 errors a line
+      {"-e 2", 0, "Complete. 1 lines"},                                 // blanks before the number
+      {"-e4294967297", 0, "Complete. 3 lines"},                         // not a limit of 1
+      {"-e-4294967295", 0, "Complete. 3 lines"},                        // not a limit of 1
+      {"-i4294967297", 255, "Field number out of range 2147483647\n"},  // not field 1
+  };
+  WorkDir dir;
+  dir.write_small_reference_files("57025");
+  dir.write("data.csv", person_line(2) + person_line(2) + person_line(2));
+  for (const auto &c : cases) {
+    RunResult r = dir.run("57025", {"data.csv", "-q", "-n", "-i1", "-i2", c.switch_text});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_NE((r.out + r.err).find(c.shown), std::string::npos) << r;
+  }
 }
 
 }  // namespace

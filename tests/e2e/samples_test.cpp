@@ -49,6 +49,7 @@ RunResult run_sample(const WorkDir &dir, const std::string &code, const std::str
 }
 
 struct CleanSample {
+  const char *name;
   const char *code;
   const char *file;
   std::vector<std::string> args;
@@ -65,11 +66,13 @@ TEST_P(CleanSampleTest, PassesWithoutErrorLines) {
       << dir.read(std::string(sample.code) + ".err");
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, CleanSampleTest,
-                         testing::Values(CleanSample{"57026", "sample-contract.csv", {"-x"}},
-                                         CleanSample{
-                                             "57026", "sample-contract-fixed.txt", {"-tf", "-x"}},
-                                         CleanSample{"57025", "sample-person.csv", {"-x"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, CleanSampleTest,
+    testing::Values(CleanSample{"Contract", "57026", "sample-contract.csv", {"-x"}},
+                    CleanSample{
+                        "ContractFixedLength", "57026", "sample-contract-fixed.txt", {"-tf", "-x"}},
+                    CleanSample{"Person", "57025", "sample-person.csv", {"-x"}}),
+    [](const testing::TestParamInfo<CleanSample> &info) { return std::string(info.param.name); });
 
 TEST(MistakesSample, ContractReportsEachMistake) {
   WorkDir dir;

@@ -1,6 +1,9 @@
 // The programs started without arguments, and with malformed command lines.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "e2e.h"
 
 namespace {
@@ -26,25 +29,62 @@ const char *const usage_tail =
     "\t-x\tExplain Errors (Wide Output)\n"
     "\t-y\tAllows Data Structure Errors in data\n";
 
-TEST(Usage, WithoutArgumentsBothPrograms) {
-  WorkDir dir;
-  RunResult r = dir.run("57026", {});
-  EXPECT_EQ(r.status, 255) << r;
-  EXPECT_EQ(r.out, "") << r;
-  EXPECT_EQ(r.err, std::string("DORV Record Validation Program. \n"
-                               "Validation Rules Version 1.2\n"
-                               "Date written: 2007-08-31 10:04:56\n"
-                               "Usage: 57026 <filename> [switches]\n\n") +
-                       usage_tail)
-      << r;
-  r = dir.run("57025", {});
-  EXPECT_EQ(r.status, 255) << r;
-  EXPECT_EQ(r.err, std::string("DORV Record Validation Program. \n"
-                               "Validation Rules Version 1.4\n"
-                               "Date written: 2007-08-31 10:04:34\n"
-                               "Usage: 57025 <filename> [switches]\n\n") +
-                       usage_tail)
-      << r;
+std::string usage_text(const std::string &code) {
+  const bool contract = code == "57026";
+  return std::string("DORV Record Validation Program. \n") + "Validation Rules Version " +
+         (contract ? "1.2" : "1.4") +
+         "\nDate written: " + (contract ? "2007-08-31 10:04:56" : "2007-08-31 10:04:34") +
+         "\nUsage: " + code + " <filename> [switches]\n\n" + usage_tail;
 }
+
+struct UsageCase {
+  const char *name;
+  const char *code;
+  std::vector<std::string> args;
+  int status;
+  std::string out, err;
+};
+
+void PrintTo(const UsageCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// Without arguments the usage text goes to standard error with status 255;
+// asked for alone, the usage text and the versions go to standard output
+// with status 0; beside other arguments "--help" stays an unknown switch.
+const UsageCase usage_cases[] = {
+    {"NoArguments57026", "57026", {}, 255, "", usage_text("57026")},
+    {"NoArguments57025", "57025", {}, 255, "", usage_text("57025")},
+    {"Help", "57026", {"--help"}, 0, usage_text("57026"), ""},
+    {"Version",
+     "57025",
+     {"--version"},
+     0,
+     "57025 - DORV Record Validation Program\nEngine version 2.27\n"
+     "Validation Rules Version 1.4\nDate written: 2007-08-31 10:04:34\n",
+     ""},
+    {"HelpBesideAFileName",
+     "57026",
+     {"data.csv", "--help"},
+     255,
+     "",
+     "Unknown command line switch: --help\n57026- Internal Error: #3\n"},
+};
+
+class Usage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, WritesItsTextAndStatus) {
+  const UsageCase &c = GetParam();
+  WorkDir dir;
+  RunResult r = dir.run(c.code, c.args);
+  EXPECT_EQ(r.status, c.status) << r;
+  EXPECT_EQ(r.out, c.out) << r;
+  EXPECT_EQ(r.err, c.err) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Usage, testing::ValuesIn(usage_cases),
+                         [](const testing::TestParamInfo<UsageCase> &i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

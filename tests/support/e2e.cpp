@@ -28,6 +28,47 @@ static std::string slurp(const std::string &path) {
   return s.str();
 }
 
+// Programs built for another platform run through a launcher: the words of
+// DORV_TEST_LAUNCHER (such as "wine") put before the program, which is
+// <code>.exe in the folder DORV_TEST_PROGRAMS.
+static std::vector<std::string> launcher_words() {
+  std::vector<std::string> words;
+  const char *launcher = getenv("DORV_TEST_LAUNCHER");
+  std::istringstream in(launcher ? launcher : "");
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool under_launcher() {
+  static const bool launched = !launcher_words().empty();
+  return launched;
+}
+
+static std::string with_lf_line_ends(std::string text) {
+  size_t to = 0;
+  for (size_t from = 0; from < text.size(); ++from)
+    if (!(text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n'))
+      text[to++] = text[from];
+  text.resize(to);
+  return text;
+}
+
+// The launcher hands a program its full Windows path as argv[0] ("Z:" and
+// the path with backslashes), where a console passes what was typed; and
+// that platform ends lines with CR LF. Its console output and files are
+// compared with the program named as the test names it and LF line ends.
+static std::string as_launched_text(std::string text) {
+  for (const char *code : {"57026", "57025"}) {
+    std::string shown = "Z:" + program_path(code);
+    for (char &c : shown)
+      if (c == '/') c = '\\';
+    const std::string name = code;
+    for (size_t at = text.find(shown); at != std::string::npos; at = text.find(shown, at))
+      text.replace(at, shown.size(), name), at += name.size();
+  }
+  return with_lf_line_ends(text);
+}
+
 WorkDir::WorkDir() {
   const char *tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorv-test-XXXXXX";
@@ -54,6 +95,10 @@ void WorkDir::write(const std::string &name, const std::string &content) const {
 }
 
 std::string WorkDir::read(const std::string &name) const {
+  return under_launcher() ? as_launched_text(slurp(file(name))) : slurp(file(name));
+}
+
+std::string WorkDir::read_bytes(const std::string &name) const {
   return slurp(file(name));
 }
 
@@ -83,7 +128,14 @@ RunResult WorkDir::run(const std::string &record_code, const std::vector<std::st
                        const std::string &input) const {
   std::vector<std::string> argv{record_code};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_command(program_path(record_code), argv, input);
+  if (!under_launcher()) return run_command(program_path(record_code), argv, input);
+  std::vector<std::string> launched = launcher_words();
+  launched.push_back(program_path(record_code));
+  launched.insert(launched.end(), args.begin(), args.end());
+  RunResult r = run_command(launched[0], launched, input);
+  r.out = as_launched_text(r.out);
+  r.err = as_launched_text(r.err);
+  return r;
 }
 
 RunResult WorkDir::run_command(const std::string &executable, const std::vector<std::string> &argv,
@@ -105,7 +157,10 @@ RunResult WorkDir::run_command(const std::string &executable, const std::vector<
     std::vector<char *> cargv;
     for (const std::string &a : argv) cargv.push_back(const_cast<char *>(a.c_str()));
     cargv.push_back(nullptr);
-    execv(executable.c_str(), cargv.data());
+    if (executable.find('/') == std::string::npos)
+      execvp(executable.c_str(), cargv.data());  // a launcher found on the PATH
+    else
+      execv(executable.c_str(), cargv.data());
     _exit(127);
   }
   int status = 0;
@@ -118,6 +173,13 @@ RunResult WorkDir::run_command(const std::string &executable, const std::vector<
 }
 
 std::string program_path(const std::string &record_code) {
+  const char *programs = getenv("DORV_TEST_PROGRAMS");
+  if (under_launcher() && programs && *programs) {
+    char *folder = realpath(programs, nullptr);  // the name the launcher shows is absolute
+    std::string path = std::string(folder ? folder : programs) + "/" + record_code + ".exe";
+    free(folder);
+    return path;
+  }
   return record_code == "57026" ? PROGRAM_57026 : PROGRAM_57025;
 }
 std::string source_data_dir() {
@@ -125,6 +187,9 @@ std::string source_data_dir() {
 }
 std::string build_data_dir() {
   return BUILD_DATA_DIR;
+}
+std::string shipped_file(const std::string &name) {
+  return slurp(source_data_dir() + "/" + name);
 }
 
 std::string without_timing(const std::string &text) {

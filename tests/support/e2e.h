@@ -29,7 +29,8 @@ class WorkDir {
   const std::string &path() const { return path_; }
   std::string file(const std::string &name) const { return path_ + "/" + name; }
   void write(const std::string &name, const std::string &content) const;
-  std::string read(const std::string &name) const;  // "" when missing
+  std::string read(const std::string &name) const;        // "" when missing
+  std::string read_bytes(const std::string &name) const;  // as written, line ends included
   bool exists(const std::string &name) const;
   void remove(const std::string &name) const;
 
@@ -68,8 +69,15 @@ std::string comma_joined(const std::vector<std::string> &values, bool quoted = f
 // Each value left-justified in its width (a longer value is kept whole).
 std::string fixed_joined(const std::vector<std::string> &values, const std::vector<size_t> &widths);
 
-// Path of the built program of a record code.
+// Path of the built program of a record code: under a launcher the
+// program in the folder DORV_TEST_PROGRAMS.
 std::string program_path(const std::string &record_code);
+// True when the programs run through a launcher (DORV_TEST_LAUNCHER, such
+// as "wine" for the Windows programs). Their console output and the text
+// files read back with WorkDir::read then have CR LF read as LF.
+bool under_launcher();
 // Directories of the shipped data and of the data the build makes.
 std::string source_data_dir();
 std::string build_data_dir();
+// The content of a file of the shipped data ("sample-person.csv").
+std::string shipped_file(const std::string &name);

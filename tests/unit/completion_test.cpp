@@ -11,6 +11,7 @@
 #include "contract_rules.h"
 #include "e2e.h"
 #include "engine_fixture.h"
+#include "test_names.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ TEST_F(Completion, ConsoleLinesAndInformationFile) {
 }
 
 struct RateCase {
+  const char *name;
   uint32_t lines;
   int32_t seconds;
   int8_t checksum;
@@ -113,11 +115,14 @@ TEST_P(Rates, Values) {
 }
 
 // The checksum byte is widened as a signed byte: 195 is -61.
-INSTANTIATE_TEST_SUITE_P(Cases, Rates,
-                         testing::Values(RateCase{120, 7, 65, "7", "17", "65"},
-                                         RateCase{120, 0, (int8_t)195, "0", "120", "4294967235"},
-                                         RateCase{0, 0, (int8_t)128, "0", "0", "4294967168"},
-                                         RateCase{5, 10, 127, "10", "0", "127"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rates,
+    testing::Values(RateCase{"Plain", 120, 7, 65, "7", "17", "65"},
+                    RateCase{"NoSecondAndHighChecksum", 120, 0, (int8_t)195, "0", "120",
+                             "4294967235"},
+                    RateCase{"NoLine", 0, 0, (int8_t)128, "0", "0", "4294967168"},
+                    RateCase{"MoreSecondsThanLines", 5, 10, 127, "10", "0", "127"}),
+    [](const testing::TestParamInfo<RateCase> &info) { return std::string(info.param.name); });
 
 // A batch run is silent and records its outcome; the whole file shows the
 // order in which the values were set (each rewrite reverses the order).
@@ -242,6 +247,9 @@ TEST_P(UnsafeInstitutionId, ControlFileLeftAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnsafeInstitutionId,
-                         testing::Values("../x", "..", "a/b", "a.b", "AB C", "ab-1"));
+                         testing::Values("../x", "..", "a/b", "a.b", "AB C", "ab-1"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return test_name_of(info.param);
+                         });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "contract_rules.h"
 #include "engine_fixture.h"
 #include "person_rules.h"
+#include "test_names.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ TEST(Options, NumbersReadLikeAtoi) {
   EXPECT_EQ(run_options.input_type, INPUT_TAB);  // a later -t replaces the earlier
   parse({"-e 7x"});
   EXPECT_EQ(run_options.max_errors, 7u);
+}
+
+// Numbers past 32 bits mean the same on every platform: the nearest end of
+// the int range, not their low 32 bits.
+TEST(Options, NumbersPastThirtyTwoBits) {
+  parse({"-e4294967296", "-j4294998245"});
+  EXPECT_EQ(run_options.max_errors, (uint32_t)INT32_MAX);
+  EXPECT_TRUE(rule_ignored((uint32_t)INT32_MAX));
+  EXPECT_FALSE(rule_ignored(30949));
 }
 
 TEST(Options, AllocationStepOfZeroKeepsTheDefault) {
@@ -149,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{{"-i33"}, &contract_definition, 255, "^Field number out of range 33\n"},
         StopCase{{"-i24"}, &person_definition, 255, "^Field number out of range 24\n"},
         StopCase{{"-i-1"}, &contract_definition, 255, "^Field number out of range 4294967295\n"},
+        StopCase{
+            {"-i4294967297"}, &contract_definition, 255, "^Field number out of range 2147483647\n"},
         StopCase{{"-tx"}, &contract_definition, 255, "^Unknown command line switch: -tx\n"},
         StopCase{{"-u"}, &contract_definition, 255, "^Unknown command line switch: -u\n"},
         StopCase{{"-g7"}, &contract_definition, 255, "^Unknown command line switch: -g7\n"},
@@ -167,7 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                  &contract_definition,
                  2,
                  "^00000000 #############    ### ######## 2      ####   #\n$"}),
-    [](const testing::TestParamInfo<StopCase> &info) { return std::to_string(info.index); });
+    [](const testing::TestParamInfo<StopCase> &info) {
+      std::string args;
+      for (const std::string &a : info.param.args) args += (args.empty() ? "" : " ") + a;
+      return test_name_of(args);
+    });
 
 TEST(OptionStops, SixtyFifthRule) {
   std::vector<std::string> args;

@@ -302,7 +302,12 @@ TEST_P(PersonRules, EachCaseReportsItsRule) {
 
 INSTANTIATE_TEST_SUITE_P(InputTypes, PersonRules,
                          ::testing::Values(uint32_t(INPUT_COMMA), uint32_t(INPUT_TAB),
-                                           uint32_t(INPUT_FIXED)));
+                                           uint32_t(INPUT_FIXED)),
+                         [](const ::testing::TestParamInfo<uint32_t> &info) {
+                           return std::string(info.param == INPUT_COMMA ? "Comma"
+                                              : info.param == INPUT_TAB ? "Tab"
+                                                                        : "Fixed");
+                         });
 
 // Every rule of the table fails alone in some case, under the field that
 // the table lists it under.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "test_names.h"
 
 namespace {
 
@@ -284,7 +285,10 @@ TEST_P(Selection, HandlerCalledOnlyForSelectedFields) {
 INSTANTIATE_TEST_SUITE_P(Cases, Selection,
                          testing::Values(SelectionCase{"", 1}, SelectionCase{"-i6", 0},
                                          SelectionCase{"-i6 -n", 1}, SelectionCase{"-n", 0},
-                                         SelectionCase{"-i5", 1}, SelectionCase{"-i5 -n", 0}));
+                                         SelectionCase{"-i5", 1}, SelectionCase{"-i5 -n", 0}),
+                         [](const testing::TestParamInfo<SelectionCase> &info) {
+                           return test_name_of(info.param.switches);
+                         });
 
 struct CountCase {
   const char *name;

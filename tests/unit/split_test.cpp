@@ -10,6 +10,7 @@
 namespace {
 
 struct SplitCase {
+  const char *name;
   const char *line;
   int32_t count;
   std::vector<std::string> values;  // field_value of fields 0, 1, ...
@@ -32,13 +33,16 @@ TEST_P(SplitComma, FieldsAndValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SplitComma,
-    testing::Values(SplitCase{"A,B,E", 3, {"A", "B", "E"}},
-                    SplitCase{"\"A\",\"B\"", 2, {"A", "B\""}},
-                    SplitCase{"AB,,DE", 3, {"AB", "", "DE"}},
-                    SplitCase{"\"A,B\",E", 2, {"A,B", "E"}}, SplitCase{"\"AB\"E,F", -1, {}},
-                    SplitCase{"\"A\"\"B\",E", -1, {}}, SplitCase{"A\"x,y\",B", 2, {"A\"x,y", "B"}},
-                    SplitCase{"", 1, {""}}, SplitCase{"\"A\",\"\",C", 3, {"A", "", "C"}}),
-    [](const testing::TestParamInfo<SplitCase> &info) { return std::to_string(info.index); });
+    testing::Values(SplitCase{"Plain", "A,B,E", 3, {"A", "B", "E"}},
+                    SplitCase{"QuotedLastWithoutItsQuote", "\"A\",\"B\"", 2, {"A", "B\""}},
+                    SplitCase{"EmptyMiddle", "AB,,DE", 3, {"AB", "", "DE"}},
+                    SplitCase{"CommaInQuotes", "\"A,B\",E", 2, {"A,B", "E"}},
+                    SplitCase{"TextAfterClosingQuote", "\"AB\"E,F", -1, {}},
+                    SplitCase{"DoubledQuote", "\"A\"\"B\",E", -1, {}},
+                    SplitCase{"QuoteInsideUnquoted", "A\"x,y\",B", 2, {"A\"x,y", "B"}},
+                    SplitCase{"EmptyLine", "", 1, {""}},
+                    SplitCase{"QuotedEmpty", "\"A\",\"\",C", 3, {"A", "", "C"}}),
+    [](const testing::TestParamInfo<SplitCase> &info) { return std::string(info.param.name); });
 
 TEST(SplitComma, StartsAndNulsInPlace) {
   engine_reset(&contract_definition);

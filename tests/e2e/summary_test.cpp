@@ -1,0 +1,328 @@
+// dorv-summary against the real validators' -uc reports: the numbers on the
+// page agree with counts taken from the report, texts from the report are
+// escaped, and what is not a -uc report is refused with its line named.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+struct ReportCounts {
+  std::map<std::string, unsigned long> rules;   // "030949" -> failures
+  std::map<std::string, unsigned long> fields;  // "004" -> failures
+  unsigned long lines = 0;                      // failure lines
+  unsigned long records = 0;                    // distinct line numbers
+};
+
+// Counts of a report whose identifiers and values hold no ",\"<": each
+// failure line read from its first ",\"<" backwards (severity, rule, name,
+// field number).
+ReportCounts count_report(const std::string &report) {
+  ReportCounts c;
+  std::istringstream in(report);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (line.size() < 9 || line[8] != ',' || line.find_first_not_of("0123456789") != 8) continue;
+    const size_t value = line.find(",\"<");
+    if (value == std::string::npos || value < 16) continue;
+    const std::string rule = line.substr(value - 11, 6);
+    const size_t name = line.rfind(',', value - 13);
+    const std::string field = line.substr(name - 3, 3);
+    ++c.rules[rule];
+    ++c.fields[field];
+    ++c.lines;
+    if (line.substr(0, 8) != last) ++c.records;
+    last = line.substr(0, 8);
+  }
+  return c;
+}
+
+// The counts in the rows of a page's table ("rule" or "field").
+std::map<std::string, unsigned long> page_counts(const std::string &page, const std::string &kind) {
+  std::map<std::string, unsigned long> counts;
+  const std::regex row("<tr id=\"" + kind + "-row-([0-9]+)\">.*?<td class=\"n count\">([0-9]+)<");
+  for (std::sregex_iterator i(page.begin(), page.end(), row), end; i != end; ++i)
+    counts[(*i)[1]] = std::stoul((*i)[2]);
+  return counts;
+}
+
+// The text of the element with the id, "" when the page has none.
+std::string page_value(const std::string &page, const std::string &id) {
+  std::smatch m;
+  if (!std::regex_search(page, m, std::regex("id=\"" + id + "\">([^<]*)<"))) return "";
+  return m[1];
+}
+
+std::string info_value(const std::string &info, const std::string &key) {
+  std::smatch m;
+  if (!std::regex_search(info, m, std::regex("\n" + key + "=([^\n]*)"))) return "";
+  return m[1];
+}
+
+size_t occurrences(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+// A shipped sample with lines put in after its second line.
+std::string sample_with(const std::string &sample, const std::string &after_second_line) {
+  std::string data = shipped_file(sample);
+  data.insert(data.find('\n', data.find('\n') + 1) + 1, after_second_line);
+  return data;
+}
+
+RunResult summarise(const WorkDir &dir, const std::vector<std::string> &args) {
+  std::vector<std::string> argv{"dorv-summary"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return dir.run_command(DORV_SUMMARY, argv);
+}
+
+// Runs a validator with -uc on a data file and makes the page of its report.
+std::string page_of_run(const WorkDir &dir, const std::string &code, const std::string &data,
+                        std::vector<std::string> switches) {
+  dir.copy_shipped_data(code);
+  switches.insert(switches.begin(), data);
+  switches.push_back("-uc");
+  RunResult run = dir.run(code, switches);
+  EXPECT_TRUE(run.status == 0 || run.status == 1) << run;
+  RunResult made = summarise(dir, {code + ".err"});
+  EXPECT_EQ(made.status, 0) << made;
+  return dir.read(code + ".html");
+}
+
+// The page agrees with the report and the information file of the run.
+void expect_page_matches_run(const WorkDir &dir, const std::string &code, const std::string &page) {
+  const ReportCounts report = count_report(dir.read(code + ".err"));
+  const std::string info = dir.read(code + ".INF");
+  ASSERT_FALSE(report.rules.empty());
+  EXPECT_EQ(page_counts(page, "rule"), report.rules);
+  EXPECT_EQ(page_counts(page, "field"), report.fields);
+  EXPECT_EQ(page_value(page, "failure-lines"), std::to_string(report.lines));
+  EXPECT_EQ(page_value(page, "failing-records"), std::to_string(report.records));
+  EXPECT_EQ(page_value(page, "records"), info_value(info, "NumberOfRecords"));
+  EXPECT_EQ(page_value(page, "errors"), info_value(info, "NumberOfErrors"));
+  EXPECT_EQ(page_value(page, "warnings"), info_value(info, "NumberOfWarnings"));
+  // The chart along the file holds every failure line once.
+  unsigned long along = 0;
+  const std::regex column("<title>lines [0-9]+ to [0-9]+: ([0-9]+) failures?</title>");
+  for (std::sregex_iterator i(page.begin(), page.end(), column), end; i != end; ++i)
+    along += std::stoul((*i)[1]);
+  EXPECT_EQ(along, report.lines);
+  // One examples table per rule, with at most ten rows each.
+  size_t example_rows = 0;
+  for (const auto &rule : report.rules) example_rows += rule.second < 10 ? rule.second : 10;
+  EXPECT_EQ(occurrences(page, "<table class=\"examples\">"), report.rules.size());
+  const size_t examples = page.find("<h2>The first failures of each rule</h2>");
+  ASSERT_NE(examples, std::string::npos);
+  EXPECT_EQ(occurrences(page.substr(examples), "<tr><td class=\"n\">"), example_rows);
+  EXPECT_EQ(page.find("count-mismatch"), std::string::npos);
+}
+
+struct Sample {
+  const char *code;
+  const char *file;
+  const char *first_value;  // the value of the report's first failure, as the page shows it
+};
+
+class SummaryOfSample : public testing::TestWithParam<Sample> {};
+
+TEST_P(SummaryOfSample, CountsAgreeWithTheReport) {
+  const Sample &s = GetParam();
+  WorkDir dir;
+  dir.write(s.file, shipped_file(s.file));
+  const std::string page = page_of_run(dir, s.code, s.file, {});
+  expect_page_matches_run(dir, s.code, page);
+  EXPECT_EQ(page_value(page, "data-file"), s.file);
+  EXPECT_NE(page.find(s.first_value), std::string::npos);
+  EXPECT_NE(page.find("<svg id=\"rule-chart\""), std::string::npos);
+  EXPECT_NE(page.find("<svg id=\"field-chart\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faulty, SummaryOfSample,
+    testing::Values(Sample{"57026", "sample-contract-mistakes.csv", "&lt;0911446623371&gt;"},
+                    Sample{"57025", "sample-person-mistakes.csv", "&lt;0910022423756&gt;"}));
+
+// Runs that did not end as usual: the page says how they ended.
+struct UnusualRun {
+  const char *code;
+  const char *sample;
+  const char *after_second_line;  // put into the sample
+  std::vector<std::string> switches;
+  bool has_totals;  // the information file holds the run's totals
+  std::vector<std::pair<std::string, std::string>> values;  // element id, text
+  const char *text;                                         // shown on the page
+};
+
+class SummaryOfUnusualRun : public testing::TestWithParam<UnusualRun> {};
+
+TEST_P(SummaryOfUnusualRun, SaysHowItEnded) {
+  const UnusualRun &run = GetParam();
+  WorkDir dir;
+  dir.write("data.csv", sample_with(run.sample, run.after_second_line));
+  const std::string page = page_of_run(dir, run.code, "data.csv", run.switches);
+  if (run.has_totals) expect_page_matches_run(dir, run.code, page);
+  for (const auto &value : run.values)
+    EXPECT_EQ(page_value(page, value.first), value.second) << value.first;
+  EXPECT_NE(page.find(run.text), std::string::npos) << run.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SummaryOfUnusualRun,
+    testing::Values(
+        // Under -y the report holds the structure errors between the failure
+        // lines, one of them over three lines.
+        UnusualRun{"57026",
+                   "sample-contract-mistakes.csv",
+                   "57026,\x01"
+                   "bad\n\n",
+                   {"-y"},
+                   true,
+                   {{"structure-errors", "3"}},
+                   "Illegal character (\\x01) in Data File, Line 3 at position 7. Processing "
+                   "terminated due to illegal character."},
+        // Without -y the run ends at the structure error and the information
+        // file has no totals: the page counts from the report.
+        UnusualRun{"57025",
+                   "sample-person-mistakes.csv",
+                   "\n",
+                   {},
+                   false,
+                   {{"records", "not recorded"}, {"errors", "2"}, {"structure-errors", "1"}},
+                   "the run was stopped before its end by a data structure error: Zero length "
+                   "line(ln= 00000003) in Data File."},
+        UnusualRun{"57026",
+                   "sample-contract-mistakes.csv",
+                   "",
+                   {"-e3"},
+                   true,
+                   {{"errors", "3"}},
+                   "id=\"error-limit\">The run stopped at its limit of 3 errors"}));
+
+TEST(SummaryPage, SaysNoFailuresForAnEmptyReport) {
+  {
+    WorkDir dir;  // a clean run: the header alone
+    dir.write("clean.csv", shipped_file("sample-person.csv"));
+    const std::string page = page_of_run(dir, "57025", "clean.csv", {});
+    EXPECT_NE(page.find("id=\"no-failures\""), std::string::npos);
+    EXPECT_EQ(page.find("<svg"), std::string::npos);
+    EXPECT_EQ(page_value(page, "records"), "12");
+    EXPECT_EQ(page_value(page, "errors"), "0");
+  }
+  {
+    WorkDir dir;  // an empty file, no information file
+    dir.write("57026.err", "");
+    RunResult r = summarise(dir, {"57026.err", "-o", "empty.html"});
+    EXPECT_EQ(r.status, 0) << r;
+    const std::string page = dir.read("empty.html");
+    EXPECT_NE(page.find("id=\"no-failures\""), std::string::npos);
+    EXPECT_EQ(page_value(page, "records"), "not recorded");
+    EXPECT_NE(page.find("No information file 57026.INF"), std::string::npos);
+  }
+}
+
+// Identifiers, values and texts are shown as written and run nothing; the
+// quotes and commas inside them do not move the columns.
+TEST(SummaryPage, EscapesEveryTextOfTheReport) {
+  WorkDir dir;
+  dir.write("57026.err",
+            "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule\n"
+            "00000007,\"09<b>'&\",\",C<&>'\",004,STAFFID,030949,0099,"
+            "\"<<script>alert('&')</script>\",\"x>\",\"</title><script>x</script> & 'y'\"\n"
+            "00000008,\"0911446623371\",C8,024,ACT1,030989,0009,\"<\"&'>\",\"left justified\"\n");
+  RunResult r = summarise(dir, {"57026.err"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string page = dir.read("57026.html");
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_NE(
+      page.find(">09&lt;b&gt;&#39;&amp;</td><td class=\"v\">&quot;,C&lt;&amp;&gt;&#39;&quot;<"),
+      std::string::npos);
+  EXPECT_NE(page.find("&lt;&lt;script&gt;alert(&#39;&amp;&#39;)&lt;/script&gt;&quot;,&quot;x&gt;<"),
+            std::string::npos);
+  EXPECT_NE(page.find("&lt;/title&gt;&lt;script&gt;x&lt;/script&gt; &amp; &#39;y&#39;"),
+            std::string::npos);
+  EXPECT_NE(page.find(">&lt;&quot;&amp;&#39;&gt;<"), std::string::npos);
+  EXPECT_EQ(page_counts(page, "rule"),
+            (std::map<std::string, unsigned long>{{"030949", 1}, {"030989", 1}}));
+  EXPECT_EQ(page_value(page, "errors"), "1");
+  EXPECT_EQ(page_value(page, "warnings"), "1");
+}
+
+TEST(SummaryPage, RefusesAPlainReportNamingItsFirstLine) {
+  WorkDir dir;
+  dir.write("data.csv", shipped_file("sample-contract-mistakes.csv"));
+  dir.copy_shipped_data("57026");
+  dir.run("57026", {"data.csv", "-x"});
+  RunResult r = summarise(dir, {"57026.err"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err,
+            "dorv-summary: 57026.err, line 1: not the header of a -uc error report (run the "
+            "validator with -uc)\n");
+  EXPECT_FALSE(dir.exists("57026.html"));
+}
+
+struct Refused {
+  bool present;  // false: no report at all
+  std::string report;
+  const char *error;
+};
+
+class SummaryRefuses : public testing::TestWithParam<Refused> {};
+
+TEST_P(SummaryRefuses, WithAClearMessage) {
+  WorkDir dir;
+  if (GetParam().present) dir.write("57025.err", GetParam().report);
+  RunResult r = summarise(dir, {"57025.err"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err, GetParam().error);
+  EXPECT_FALSE(dir.exists("57025.html"));
+}
+
+const char PERSON_HEADER[] = "Record,ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule\n";
+const char PERSON_LINE[] = "00000001,\"0910022423756\",003,STAFFID,030893,0099,\"<x>\",\"Text.\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SummaryRefuses,
+    testing::Values(
+        Refused{false, "", "dorv-summary: 57025.err: cannot open the report\n"},
+        Refused{true,
+                std::string(PERSON_HEADER) + PERSON_LINE +
+                    "00000002,\"0910022423756\",003,STAFFID,30893,0099,\"<x>\",\"T\"\n",
+                "dorv-summary: 57025.err, line 3: not a line of a -uc error report: no field "
+                "number, field name, rule and severity columns\n"},
+        Refused{true, std::string(PERSON_HEADER) + PERSON_LINE + PERSON_LINE + "an extra line\n",
+                "dorv-summary: 57025.err, line 4: not a line of a -uc error report: no line "
+                "number of eight digits and a quoted ID at its start\n"},
+        Refused{true,
+                std::string(PERSON_HEADER) +
+                    "00000001,\"0910022423756\",003,STAFFID,030893,0099,\"<x>\",\"" +
+                    std::string(3000, 'a') + "\"\n",
+                "dorv-summary: 57025.err, line 2: longer than any line of a -uc report\n"}));
+
+// 100,000 failures: the page keeps its charts and tables aggregated and its
+// examples to ten a rule, so it stays far below its bound of 1 MB (it holds
+// one row per rule and field, whatever the report's length).
+TEST(SummaryPage, LargeReportGivesASmallPageWithTheRightCounts) {
+  const size_t page_bound = 1000000;
+  WorkDir dir;
+  RunResult made = dir.run_command(
+      GENERATE_RECORDS, {"generate_records", "--program", "57026", "--records", "100000",
+                         "--faults", "check-digit,unknown-code,bad-date,bad-sum,cross-field,length",
+                         "--seed", "19", "-o", "big.csv"});
+  ASSERT_EQ(made.status, 0) << made;
+  const std::string page = page_of_run(dir, "57026", "big.csv", {"-e0", "-q"});
+  const ReportCounts report = count_report(dir.read("57026.err"));
+  EXPECT_GE(report.lines, 100000u);
+  expect_page_matches_run(dir, "57026", page);
+  EXPECT_LT(page.size(), page_bound);
+}
+
+}  // namespace

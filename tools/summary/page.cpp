@@ -1,0 +1,429 @@
+// The summary page: one self-contained HTML file with its style inline, two
+// bar charts in inline SVG and the tables, without scripts. Every text taken
+// from the report or the information file goes through write_text.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "summary.h"
+
+namespace {
+
+// The page's output; the first failed write is remembered and later writes
+// are skipped.
+struct Page {
+  FILE *file;
+  bool ok;
+};
+
+void put(Page *p, const char *text) {
+  if (p->ok && fputs(text, p->file) < 0) p->ok = false;
+}
+
+void putf(Page *p, const char *format, ...) {
+  if (!p->ok) return;
+  va_list args;
+  va_start(args, format);
+  if (vfprintf(p->file, format, args) < 0) p->ok = false;
+  va_end(args);
+}
+
+// The characters that HTML text and attribute values must not hold as
+// they are.
+struct Entity {
+  char c;
+  const char *text;
+};
+const Entity ENTITIES[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"},
+};
+
+const char *entity_of(char c) {
+  for (const Entity &e : ENTITIES)
+    if (e.c == c) return e.text;
+  return nullptr;
+}
+
+// Up to length characters of the text, escaped for HTML text and attribute
+// values; control characters are shown as \xNN.
+void write_text_n(Page *p, const char *text, size_t length) {
+  for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
+    const unsigned char c = (unsigned char)text[i];
+    const char *entity = entity_of(text[i]);
+    if (entity)
+      put(p, entity);
+    else if (c < 0x20 || c == 0x7F)
+      putf(p, "\\x%02X", c);
+    else if (p->ok && fputc(c, p->file) == EOF)
+      p->ok = false;
+  }
+}
+
+void write_text(Page *p, const char *text) {
+  write_text_n(p, text, strlen(text));
+}
+
+// A text cut to at most length characters, with an ellipsis when it was cut.
+void write_cut_text(Page *p, const char *text, size_t length) {
+  write_text_n(p, text, length);
+  if (strlen(text) > length) put(p, "&#8230;");
+}
+
+const char *severity_kind(uint32_t severity) {
+  return severity >= 10 ? "error" : "warning";
+}
+
+const char *plural(unsigned long n, const char *one, const char *many) {
+  return n == 1 ? one : many;
+}
+
+const char STYLE[] =
+    "body{font-family:system-ui,-apple-system,'Segoe UI',sans-serif;color:#222;"
+    "max-width:64em;margin:1.5em auto;padding:0 1em;line-height:1.4}\n"
+    "h1{font-size:1.5em;margin-bottom:.2em}h2{font-size:1.2em;margin-top:2em;"
+    "border-bottom:1px solid #ccc}h3{font-size:1em;margin-bottom:.3em}\n"
+    "table{border-collapse:collapse;margin:.5em 0}th,td{padding:.2em .6em;text-align:left;"
+    "vertical-align:top;border-bottom:1px solid #e6e6e6}th{background:#f4f4f4}\n"
+    "td.n{text-align:right;font-variant-numeric:tabular-nums}td.nw{white-space:nowrap}\n"
+    ".v{font-family:ui-monospace,Consolas,monospace;white-space:pre-wrap}\n"
+    ".note{background:#fff6d6;border-left:4px solid #e0b000;padding:.4em .8em}\n"
+    ".none{background:#e8f5e9;border-left:4px solid #43a047;padding:.4em .8em}\n"
+    "svg{max-width:100%;height:auto}svg text{font:12px system-ui,sans-serif;fill:#222}\n"
+    "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}\n"
+    "rect.field{fill:#2e6da4}rect.along{fill:#7b5ea7}\n";
+
+// Chart geometry (SVG user units; the chart scales to the page width).
+constexpr int CHART_WIDTH = 960;
+constexpr int RULE_ROW = 34;
+constexpr int RULE_BAR_MAX = 860;
+constexpr size_t RULE_LABEL_MAX = 118;
+constexpr int FIELD_ROW = 22;
+constexpr int FIELD_LABEL_WIDTH = 130;
+constexpr int FIELD_BAR_MAX = 730;
+constexpr int LINE_CHART_HEIGHT = 100;
+
+double bar_width(unsigned long count, unsigned long largest, int full) {
+  double w = largest == 0 ? 0 : (double)count * full / (double)largest;
+  return w < 1 ? 1 : w;
+}
+
+void write_rule_label(Page *p, const RuleSummary &r) {
+  putf(p, "%06u sev. %04u ", r.rule, r.severity);
+  write_text(p, r.field_name);
+  put(p, ": ");
+}
+
+void write_rule_chart(Page *p, const ReportSummary &s, const int *order) {
+  const unsigned long largest = s.rules[order[0]].count;
+  putf(p,
+       "<svg id=\"rule-chart\" role=\"img\" aria-label=\"Failures per rule\" "
+       "viewBox=\"0 0 %d %d\" width=\"%d\" height=\"%d\">\n",
+       CHART_WIDTH, s.rule_count * RULE_ROW + 4, CHART_WIDTH, s.rule_count * RULE_ROW + 4);
+  for (int i = 0; i < s.rule_count; ++i) {
+    const RuleSummary &r = s.rules[order[i]];
+    const int y = i * RULE_ROW;
+    const double w = bar_width(r.count, largest, RULE_BAR_MAX);
+    put(p, "<g><title>");
+    write_rule_label(p, r);
+    write_text(p, r.text);
+    putf(p, " (%lu)</title>\n<text x=\"0\" y=\"%d\">", r.count, y + 13);
+    write_rule_label(p, r);
+    write_cut_text(p, r.text, RULE_LABEL_MAX);
+    putf(p,
+         "</text>\n<rect class=\"%s\" x=\"0\" y=\"%d\" width=\"%.1f\" height=\"12\"/>"
+         "<text x=\"%.1f\" y=\"%d\">%lu</text></g>\n",
+         severity_kind(r.severity), y + 18, w, w + 6, y + 29, r.count);
+  }
+  put(p, "</svg>\n");
+}
+
+void write_field_chart(Page *p, const ReportSummary &s, const int *fields, int field_count) {
+  const unsigned long largest = s.fields[fields[0]].count;
+  const int height = field_count * FIELD_ROW + 4;
+  putf(p,
+       "<svg id=\"field-chart\" role=\"img\" aria-label=\"Failures per field\" "
+       "viewBox=\"0 0 %d %d\" width=\"%d\" height=\"%d\">\n",
+       CHART_WIDTH, height, CHART_WIDTH, height);
+  for (int i = 0; i < field_count; ++i) {
+    const FieldSummary &f = s.fields[fields[i]];
+    const int y = i * FIELD_ROW;
+    const double w = bar_width(f.count, largest, FIELD_BAR_MAX);
+    putf(p, "<g><text x=\"0\" y=\"%d\">%03d ", y + 15, fields[i]);
+    write_text(p, f.name);
+    putf(p,
+         "</text><rect class=\"field\" x=\"%d\" y=\"%d\" width=\"%.1f\" height=\"14\"/>"
+         "<text x=\"%.1f\" y=\"%d\">%lu</text></g>\n",
+         FIELD_LABEL_WIDTH, y + 4, w, FIELD_LABEL_WIDTH + w + 6, y + 15, f.count);
+  }
+  put(p, "</svg>\n");
+}
+
+// The failures along the file, over its records when the information file
+// knows them, else up to the last failing line.
+void write_line_chart(Page *p, const ReportSummary &s, const InfoFile &info) {
+  LineHistogram h = s.along;
+  const unsigned long records = strtoul(info.records, nullptr, 10);
+  const unsigned long span = std::max(std::max(records, s.last_failing_line), 1ul);
+  while ((span - 1) / h.width >= (unsigned long)LINE_BUCKETS) histogram_widen(&h);
+  const int buckets = (int)((span - 1) / h.width) + 1;
+  unsigned long largest = 0;
+  for (int i = 0; i < buckets; ++i) largest = std::max(largest, h.counts[i]);
+  const double column = (double)CHART_WIDTH / buckets;
+  putf(p,
+       "<svg id=\"line-chart\" role=\"img\" aria-label=\"Failures along the file\" "
+       "viewBox=\"0 0 %d %d\" width=\"%d\" height=\"%d\">\n",
+       CHART_WIDTH, LINE_CHART_HEIGHT + 20, CHART_WIDTH, LINE_CHART_HEIGHT + 20);
+  for (int i = 0; i < buckets; ++i) {
+    if (h.counts[i] == 0) continue;
+    const unsigned long first = (unsigned long)i * h.width + 1;
+    const unsigned long last = std::min(first + h.width - 1, span);
+    const double height = bar_width(h.counts[i], largest, LINE_CHART_HEIGHT);
+    putf(p,
+         "<rect class=\"along\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\">"
+         "<title>lines %08lu to %08lu: %lu %s</title></rect>\n",
+         i * column, LINE_CHART_HEIGHT - height, column > 2 ? column - 1 : column, height, first,
+         last, h.counts[i], plural(h.counts[i], "failure", "failures"));
+  }
+  putf(p,
+       "<text x=\"0\" y=\"%d\">line 1</text><text x=\"%d\" y=\"%d\" text-anchor=\"end\">"
+       "line %lu</text>\n</svg>\n",
+       LINE_CHART_HEIGHT + 16, CHART_WIDTH, LINE_CHART_HEIGHT + 16, span);
+}
+
+void write_rules_table(Page *p, const ReportSummary &s, const int *order) {
+  put(p,
+      "<table id=\"rules\">\n<tr><th>Rule</th><th>Severity</th><th>Field</th>"
+      "<th>Failures</th><th>First line</th><th>Last line</th><th>English text of the rule</th>"
+      "</tr>\n");
+  for (int i = 0; i < s.rule_count; ++i) {
+    const RuleSummary &r = s.rules[order[i]];
+    putf(p,
+         "<tr id=\"rule-row-%06u\"><td><a href=\"#rule-%06u\">%06u</a></td>"
+         "<td class=\"nw\">%04u %s</td><td class=\"nw\">%03u ",
+         r.rule, r.rule, r.rule, r.severity, severity_kind(r.severity), r.field);
+    write_text(p, r.field_name);
+    putf(p,
+         "</td><td class=\"n count\">%lu</td><td class=\"n\">%08lu</td>"
+         "<td class=\"n\">%08lu</td><td>",
+         r.count, r.first_line, r.last_line);
+    write_text(p, r.text);
+    put(p, "</td></tr>\n");
+  }
+  put(p, "</table>\n");
+}
+
+void write_fields_table(Page *p, const ReportSummary &s, const int *fields, int field_count) {
+  put(p, "<table id=\"fields\">\n<tr><th>Field</th><th>Name</th><th>Failures</th></tr>\n");
+  for (int i = 0; i < field_count; ++i) {
+    const FieldSummary &f = s.fields[fields[i]];
+    putf(p, "<tr id=\"field-row-%03d\"><td>%03d</td><td>", fields[i], fields[i]);
+    write_text(p, f.name);
+    putf(p, "</td><td class=\"n count\">%lu</td></tr>\n", f.count);
+  }
+  put(p, "</table>\n");
+}
+
+void write_examples(Page *p, const ReportSummary &s, const int *order) {
+  const bool contract = s.kind == RECORD_CONTRACT;
+  for (int i = 0; i < s.rule_count; ++i) {
+    const RuleSummary &r = s.rules[order[i]];
+    putf(p, "<section id=\"rule-%06u\">\n<h3>Rule %06u, %s (severity %04u), field %03u ", r.rule,
+         r.rule, severity_kind(r.severity), r.severity, r.field);
+    write_text(p, r.field_name);
+    putf(p, ": %lu %s</h3>\n<p>", r.count, plural(r.count, "failure", "failures"));
+    write_text(p, r.text);
+    put(p, "</p>\n<table class=\"examples\">\n<tr><th>Line</th><th>ID</th>");
+    if (contract) put(p, "<th>Contract ID</th>");
+    put(p, "<th>Value</th></tr>\n");
+    for (int e = 0; e < r.examples_kept; ++e) {
+      const Example &x = r.examples[e];
+      putf(p, "<tr><td class=\"n\">%08lu</td><td class=\"v\">", x.line);
+      write_text(p, x.id);
+      if (contract) {
+        put(p, "</td><td class=\"v\">");
+        write_text(p, x.contract_id);
+      }
+      put(p, "</td><td class=\"v\">&lt;");
+      write_text(p, x.value);
+      put(p, "&gt;</td></tr>\n");
+    }
+    put(p, "</table>\n");
+    if (r.count > (unsigned long)r.examples_kept)
+      putf(p, "<p class=\"more\">The first %d of %lu failures.</p>\n", r.examples_kept, r.count);
+    put(p, "</section>\n");
+  }
+}
+
+void write_structure_errors(Page *p, const ReportSummary &s) {
+  putf(p,
+       "<h2>Data structure errors</h2>\n<table id=\"structure\">\n<tr><th>Line</th>"
+       "<th>Message</th></tr>\n");
+  for (int i = 0; i < s.structure_errors_kept; ++i) {
+    putf(p, "<tr><td class=\"n\">%08lu</td><td>", s.structure[i].line);
+    write_text(p, s.structure[i].text);
+    put(p, "</td></tr>\n");
+  }
+  put(p, "</table>\n");
+  if (s.structure_errors > (unsigned long)s.structure_errors_kept)
+    putf(p, "<p class=\"more\">The first %d of %lu data structure errors.</p>\n",
+         s.structure_errors_kept, s.structure_errors);
+}
+
+// A row of the run table: a label and an escaped value, with the id the
+// checks read it by.
+void write_run_row(Page *p, const char *label, const char *id, const char *value) {
+  putf(p, "<tr><th>%s</th><td id=\"%s\">", label, id);
+  write_text(p, value);
+  put(p, "</td></tr>\n");
+}
+
+void write_count_row(Page *p, const char *label, const char *id, unsigned long n) {
+  putf(p, "<tr><th>%s</th><td id=\"%s\">%lu</td></tr>\n", label, id, n);
+}
+
+const char *record_title(RecordKind kind) {
+  switch (kind) {
+    case RECORD_CONTRACT:
+      return "contract records (57026)";
+    case RECORD_PERSON:
+      return "person records (57025)";
+    default:
+      return "records of an unknown kind";
+  }
+}
+
+void write_run_table(Page *p, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
+  char number[32];
+  put(p, "<table id=\"run\">\n");
+  write_run_row(p, "Report", "report", src.report_name);
+  if (info.arg_count > 0) {
+    write_run_row(p, "Data file", "data-file", info_data_file(&info));
+    put(p, "<tr><th>Command</th><td id=\"command\" class=\"v\">");
+    for (int i = 0; i < info.arg_count; ++i) {
+      if (i > 0) put(p, " ");
+      write_text(p, info.args[i]);
+    }
+    put(p, "</td></tr>\n");
+  }
+  if (src.run_time[0] != '\0') write_run_row(p, "Date of the run", "run-time", src.run_time);
+  if (info.version[0] != '\0') write_run_row(p, "Validator version", "version", info.version);
+  if (info.rules_version[0] != '\0') {
+    put(p, "<tr><th>Rules version</th><td id=\"rules-version\">");
+    write_text(p, info.rules_version);
+    if (info.date_written[0] != '\0') {
+      put(p, ", written ");
+      write_text(p, info.date_written);
+    }
+    put(p, "</td></tr>\n");
+  }
+  const bool totals = info.present && info.records[0] != '\0';
+  write_run_row(p, "Records", "records", totals ? info.records : "not recorded");
+  snprintf(number, sizeof number, "%lu", s.errors);
+  write_run_row(p, "Errors", "errors", totals ? info.errors : number);
+  snprintf(number, sizeof number, "%lu", s.warnings);
+  write_run_row(p, "Warnings", "warnings", totals ? info.warnings : number);
+  write_count_row(p, "Failure lines in the report", "failure-lines", s.failure_lines);
+  write_count_row(p, "Records with failures", "failing-records", s.failing_records);
+  if (s.structure_errors > 0)
+    write_count_row(p, "Data structure errors", "structure-errors", s.structure_errors);
+  put(p, "</table>\n");
+}
+
+void write_notes(Page *p, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
+  if (!info.present) {
+    put(p, "<p class=\"note\">No information file ");
+    write_text(p, src.info_name);
+    put(p,
+        " lies beside the report: the number of records is not known, and the errors and "
+        "warnings are counted from the report.</p>\n");
+  } else if (info.records[0] == '\0') {
+    put(p,
+        "<p class=\"note\">The information file holds no totals: the run was stopped before "
+        "its end");
+    if (info.structure_error[0] != '\0') {
+      put(p, " by a data structure error: ");
+      write_text(p, info.structure_error);
+    }
+    put(p, ".</p>\n");
+  } else {
+    char errors[32], warnings[32];
+    snprintf(errors, sizeof errors, "%lu", s.errors);
+    snprintf(warnings, sizeof warnings, "%lu", s.warnings);
+    if (strcmp(errors, info.errors) != 0 || strcmp(warnings, info.warnings) != 0) {
+      put(p, "<p class=\"note\" id=\"count-mismatch\">The information file counts ");
+      write_text(p, info.errors);
+      put(p, " errors and ");
+      write_text(p, info.warnings);
+      putf(p,
+           " warnings, the report holds %s and %s: the information file belongs to another run, "
+           "or the run left failures out of the report with -w.</p>\n",
+           errors, warnings);
+    }
+  }
+  const unsigned long limit = info.present ? info_error_limit(&info) : 0;
+  if (limit > 0 && s.errors >= limit)
+    putf(p,
+         "<p class=\"note\" id=\"error-limit\">The run stopped at its limit of %lu errors (-e): "
+         "the lines after the last one reported were not validated. Run the validator with -e0 "
+         "to see every error.</p>\n",
+         limit);
+}
+
+}  // namespace
+
+bool write_page(FILE *file, const PageSource *src, const ReportSummary *summary,
+                const InfoFile *info) {
+  Page page = {file, true};
+  Page *p = &page;
+  const ReportSummary &s = *summary;
+
+  // Rules and fields, largest first; equal counts in rule and field order.
+  int order[RULES_MAX];
+  for (int i = 0; i < s.rule_count; ++i) order[i] = i;
+  std::sort(order, order + s.rule_count, [&s](int a, int b) {
+    if (s.rules[a].count != s.rules[b].count) return s.rules[a].count > s.rules[b].count;
+    return s.rules[a].rule < s.rules[b].rule;
+  });
+  int fields[FIELD_NUMBER_MAX + 1];
+  int field_count = 0;
+  for (int f = 1; f <= FIELD_NUMBER_MAX; ++f)
+    if (s.fields[f].count > 0) fields[field_count++] = f;
+  std::stable_sort(fields, fields + field_count,
+                   [&s](int a, int b) { return s.fields[a].count > s.fields[b].count; });
+
+  put(p,
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  write_text(p, src->report_name);
+  putf(p, ": %lu %s</title>\n<style>\n", s.failure_lines,
+       plural(s.failure_lines, "failure", "failures"));
+  put(p, STYLE);
+  put(p, "</style>\n</head>\n<body>\n<h1>Summary of ");
+  write_text(p, src->report_name);
+  putf(p, "</h1>\n<p>The error report of a validation run of %s.</p>\n", record_title(s.kind));
+  write_run_table(p, *src, s, *info);
+  write_notes(p, *src, s, *info);
+  if (s.structure_errors > 0) write_structure_errors(p, s);
+
+  if (s.rule_count == 0) {
+    put(p,
+        "<p class=\"none\" id=\"no-failures\">No failures: the report lists no failing "
+        "field.</p>\n");
+  } else {
+    put(p, "<h2>Failures per rule</h2>\n");
+    write_rule_chart(p, s, order);
+    put(p, "<h2>Failures per field</h2>\n");
+    write_field_chart(p, s, fields, field_count);
+    put(p, "<h2>Failures along the file</h2>\n");
+    write_line_chart(p, s, *info);
+    put(p, "<h2>Rules</h2>\n");
+    write_rules_table(p, s, order);
+    put(p, "<h2>Fields</h2>\n");
+    write_fields_table(p, s, fields, field_count);
+    putf(p, "<h2>The first failures of each rule</h2>\n");
+    write_examples(p, s, order);
+  }
+  put(p, "</body>\n</html>\n");
+  return page.ok;
+}
