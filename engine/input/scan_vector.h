@@ -255,6 +255,20 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
       }
       start = p + 1;
       i = (uint32_t)(end - ends) + 1;
+    } else if (separators && !(separators & ~(quotes_before & quotes_after))) {
+      // Quotes on both sides of every separator: the usual quoted fields.
+      uint16_t *end = ends + i - 1;
+      uint32_t *next_start = starts + i * stride;
+      uint32_t p = 0;
+      for (; separators; separators &= separators - 1) {
+        p = base + lowest_bit(separators);
+        line[p - 1] = line[p] = line[p + 1] = '\0';
+        *end++ = (uint16_t)(p - 1);
+        *next_start = p + 2;
+        next_start += stride;
+      }
+      start = p + 2;
+      i = (uint32_t)(end - ends) + 1;
     }
     for (; separators; separators &= separators - 1) {
       const uint32_t k = lowest_bit(separators), p = base + k;
