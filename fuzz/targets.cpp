@@ -463,7 +463,7 @@ bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
   if (n > LINE_READ_SIZE - 1) n = LINE_READ_SIZE - 1;
   static char want_line[SCAN_BUFFER_SIZE], got_line[SCAN_BUFFER_SIZE];
   uint32_t want_starts[SCAN_MAX_FIELDS], got_starts[SCAN_MAX_FIELDS];
-  uint16_t want_ends[SCAN_MAX_FIELDS], got_ends[SCAN_MAX_FIELDS];
+  uint32_t want_ends[SCAN_MAX_FIELDS], got_ends[SCAN_MAX_FIELDS];
   const FieldSlots want_slots = {want_starts, 1, want_ends}, got_slots = {got_starts, 1, got_ends};
   const ScanKernels &scalar = *scan_kernel_sets[0];
   for (size_t k = 1; k < scan_kernel_set_count; ++k) {

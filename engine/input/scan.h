@@ -27,7 +27,7 @@ struct CharacterScan {
 struct FieldSlots {
   uint32_t *start;
   uint32_t start_stride;
-  uint16_t *end;
+  uint32_t *end;
 };
 
 // The result of a comma split.

@@ -71,7 +71,7 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
         quoted = true;
       }
       start = p + 1;
-      if (i - 1 < entries) slots.end[i - 1] = (uint16_t)end;
+      if (i - 1 < entries) slots.end[i - 1] = end;
       if (i < entries) slots.start[i * slots.start_stride] = start;
       ++i;
     }
@@ -81,7 +81,7 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
   uint32_t end = first_nul_from(line, start);
   if (result.count != -1 && n > 1 && i == n && end > start && line[end - 1] == '"')
     line[--end] = '\0';
-  if (i - 1 < entries) slots.end[i - 1] = (uint16_t)end;
+  if (i - 1 < entries) slots.end[i - 1] = end;
   if (result.count != -1) result.count = (int32_t)i;
   result.started = i < entries ? i : entries;
   return result;

@@ -193,11 +193,11 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
   // Starts and ends go straight to the caller's slots when there is one
   // for every field.
   uint32_t found_starts[SCAN_MAX_FIELDS];
-  uint16_t found_ends[SCAN_MAX_FIELDS];
+  uint32_t found_ends[SCAN_MAX_FIELDS];
   const bool direct = entries >= n;
   uint32_t *const starts = direct ? slots.start : found_starts;
   const uint32_t stride = direct ? slots.start_stride : 1;
-  uint16_t *const ends = direct ? slots.end : found_ends;
+  uint32_t *const ends = direct ? slots.end : found_ends;
   const uint64_t opened = line[0] == '"';
   line[0] = opened ? '\0' : line[0];
   uint32_t start = (uint32_t)opened, i = 1;
@@ -243,13 +243,13 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
       separators = keep_lowest_bits(separators, n - i);
     if (!((quotes_before | quotes_after) & separators) && separators) {
       // No quote next to a separator: the usual plain fields.
-      uint16_t *end = ends + i - 1;
+      uint32_t *end = ends + i - 1;
       uint32_t *next_start = starts + i * stride;
       uint32_t p = 0;
       for (; separators; separators &= separators - 1) {
         p = base + lowest_bit(separators);
         line[p] = '\0';
-        *end++ = (uint16_t)p;
+        *end++ = p;
         *next_start = p + 1;
         next_start += stride;
       }
@@ -257,13 +257,13 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
       i = (uint32_t)(end - ends) + 1;
     } else if (separators && !(separators & ~(quotes_before & quotes_after))) {
       // Quotes on both sides of every separator: the usual quoted fields.
-      uint16_t *end = ends + i - 1;
+      uint32_t *end = ends + i - 1;
       uint32_t *next_start = starts + i * stride;
       uint32_t p = 0;
       for (; separators; separators &= separators - 1) {
         p = base + lowest_bit(separators);
         line[p - 1] = line[p] = line[p + 1] = '\0';
-        *end++ = (uint16_t)(p - 1);
+        *end++ = (p - 1);
         *next_start = p + 2;
         next_start += stride;
       }
@@ -277,7 +277,7 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
       line[p - closes] = '\0';
       line[p] = '\0';
       line[p + opens] = '\0';
-      ends[i - 1] = (uint16_t)(p - closes);
+      ends[i - 1] = (p - closes);
       start = p + 1 + opens;
       starts[i * stride] = start;
       ++i;
@@ -293,7 +293,7 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
                                                           : 0;
   uint32_t end = nuls_after ? base + lowest_bit(nuls_after) : first_nul_from(line, start);
   if (!quote_error && n > 1 && i == n && end > start && line[end - 1] == '"') line[--end] = '\0';
-  ends[i - 1] = (uint16_t)end;
+  ends[i - 1] = end;
   result.count = quote_error ? -1 : (int32_t)i;
   result.started = i < entries ? i : entries;
   if (!direct)

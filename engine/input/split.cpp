@@ -21,7 +21,7 @@ uint64_t chunk_nul_bits(const char *chunk) {
 // start and end in one pass.
 int32_t split_comma(FLD *layout, uint32_t entry_count) {
   static_assert(sizeof(FLD) % sizeof(uint32_t) == 0, "FLD rows are whole words apart");
-  uint16_t ends[SCAN_MAX_FIELDS];
+  uint32_t ends[SCAN_MAX_FIELDS];
   const uint32_t entries = entry_count < SCAN_MAX_FIELDS ? entry_count : (uint32_t)SCAN_MAX_FIELDS;
   const FieldSlots slots = {&layout[0].start, sizeof(FLD) / sizeof(uint32_t), ends};
   const CommaScan scan =

@@ -99,7 +99,7 @@ TEST(ScanKernels, CharacterCheckAlike) {
 struct SplitOutcome {
   CommaScan scan;
   uint32_t starts[SCAN_MAX_FIELDS];
-  uint16_t ends[SCAN_MAX_FIELDS];
+  uint32_t ends[SCAN_MAX_FIELDS];
   KernelLine line;
 };
 
