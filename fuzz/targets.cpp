@@ -491,6 +491,14 @@ bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
         memcmp(got_starts, want_starts, want.started * sizeof *want_starts) != 0 ||
         memcmp(got_ends, want_ends, want.started * sizeof *want_ends) != 0)
       return fail("%s splits the line otherwise", kernels.name);
+    memcpy(want_line, got_line, sizeof want_line);
+    memset(want_starts, 0, sizeof want_starts);
+    memset(got_starts, 0, sizeof got_starts);
+    if (kernels.split_tab(got_line, field_count, got_starts, 1) !=
+            scalar.split_tab(want_line, field_count, want_starts, 1) ||
+        memcmp(got_line, want_line, sizeof got_line) != 0 ||
+        memcmp(got_starts, want_starts, field_count * sizeof *want_starts) != 0)
+      return fail("%s splits the tabs otherwise", kernels.name);
   }
   return true;
 }

@@ -56,6 +56,11 @@ struct ScanKernels {
   // it keep what was recorded.
   CommaScan (*split_comma)(char *line, uint32_t field_count, uint32_t entries,
                            const FieldSlots &slots);
+  // Splits a tab-separated line in place: the first field_count - 1 tabs
+  // before the first NUL become NUL, and the k-th records field k's start at
+  // start[k * start_stride] (field 0 keeps its own). Returns the fields
+  // started, field 0 included.
+  uint32_t (*split_tab)(char *line, uint32_t field_count, uint32_t *start, uint32_t start_stride);
   // Bit k set where block[k] is NUL, for the SCAN_BLOCK bytes at block.
   uint64_t (*nul_bits)(const char *block);
 };
@@ -74,6 +79,10 @@ inline void scan_clear_line(char *line, size_t n) {
 }
 inline CharacterScan scan_characters(const char *line, uint32_t n, bool tab_legal) {
   return scan_kernels->check_characters(line, n, tab_legal);
+}
+inline uint32_t scan_tab_fields(char *line, uint32_t field_count, uint32_t *start,
+                                uint32_t start_stride) {
+  return scan_kernels->split_tab(line, field_count, start, start_stride);
 }
 inline uint64_t scan_nul_bits(const char *block) {
   return scan_kernels->nul_bits(block);

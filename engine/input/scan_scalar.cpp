@@ -87,11 +87,24 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
   return result;
 }
 
+static uint32_t split_tab(char *line, uint32_t field_count, uint32_t *start,
+                          uint32_t start_stride) {
+  uint32_t k = 0;
+  for (uint32_t p = 0; p < SCAN_BUFFER_SIZE && line[p] != '\0'; ++p) {
+    // Tabs after the last field's start stay in the last field.
+    if (line[p] == '\t' && k + 1 < field_count) {
+      start[++k * start_stride] = p + 1;
+      line[p] = '\0';
+    }
+  }
+  return k + 1;
+}
+
 static uint64_t nul_bits(const char *block) {
   uint64_t bits = 0;
   for (uint32_t k = 0; k < SCAN_BLOCK; ++k) bits |= (uint64_t)(block[k] == '\0') << k;
   return bits;
 }
 
-const ScanKernels scan_scalar = {"scalar",         copy_line,   clear_line,
-                                 check_characters, split_comma, nul_bits};
+const ScanKernels scan_scalar = {"scalar",    copy_line, clear_line, check_characters,
+                                 split_comma, split_tab, nul_bits};

@@ -304,4 +304,28 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
   return result;
 }
 
+SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, uint32_t *start,
+                                      uint32_t start_stride) {
+  const uint32_t separators = field_count > 0 ? field_count - 1 : 0;
+  uint32_t k = 0;
+  for (uint32_t base = 0; base < SCAN_BUFFER_SIZE && k < separators; base += SCAN_BLOCK) {
+    uint64_t tabs = 0, nuls = 0;
+    for (uint32_t w = 0; w < SCAN_BLOCK / VEC_WIDTH; ++w) {
+      const Vec v = load(line + base + VEC_WIDTH * w);
+      tabs |= equal_bits(v, '\t') << (VEC_WIDTH * w);
+      nuls |= equal_bits(v, '\0') << (VEC_WIDTH * w);
+    }
+    tabs &= (nuls & (0 - nuls)) - 1;
+    if ((uint32_t)__builtin_popcountll(tabs) > separators - k)
+      tabs = keep_lowest_bits(tabs, separators - k);
+    for (; tabs; tabs &= tabs - 1) {
+      const uint32_t p = base + lowest_bit(tabs);
+      line[p] = '\0';
+      start[++k * start_stride] = p + 1;
+    }
+    if (nuls) break;
+  }
+  return k + 1;
+}
+
 }  // namespace

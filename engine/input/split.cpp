@@ -35,17 +35,8 @@ int32_t split_comma(FLD *layout, uint32_t entry_count) {
 
 void split_tab(FLD *layout) {
   plain_fields = 0;
-  char *line = run_state.line;
-  const uint32_t n = record_definition->field_count;
-  uint32_t k = 0;
-  for (uint32_t j = 0; j < LINE_BUFFER_SIZE && line[j] != '\0'; ++j) {
-    // Tabs after the last field's start stay in the last field.
-    if (line[j] == '\t' && k + 1 < n) {
-      ++k;
-      layout[k].start = j + 1;
-      line[j] = '\0';
-    }
-  }
+  scan_tab_fields(run_state.line, record_definition->field_count, &layout[0].start,
+                  sizeof(FLD) / sizeof(uint32_t));
 }
 
 uint32_t count_full_fields(FLD *layout) {

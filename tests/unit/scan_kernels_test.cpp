@@ -174,4 +174,28 @@ TEST(ScanKernels, CommaSplitAlike) {
   }
 }
 
+TEST(ScanKernels, TabSplitAlike) {
+  std::mt19937 random(1816);
+  const char alphabet[] = {'a', 'b', '\t', '\t', ' ', '\0'};
+  static KernelLine got, want;
+  for (const ScanKernels *kernels : vector_kernels()) {
+    for (uint32_t round = 0; round < 20000; ++round) {
+      const size_t length = random() % (round % 50 == 0 ? SCAN_BUFFER_SIZE : 200);
+      memset(want.bytes, 0, sizeof want.bytes);
+      for (size_t k = 0; k < length; ++k)
+        want.bytes[k] = alphabet[random() % (sizeof alphabet - (random() % 8 ? 1 : 0))];
+      want.bytes[SCAN_BUFFER_SIZE - 1] = '\0';
+      memcpy(got.bytes, want.bytes, sizeof got.bytes);
+      for (uint32_t field_count : {32u, 23u, 2u, 1u, 64u}) {
+        uint32_t got_starts[SCAN_MAX_FIELDS] = {}, want_starts[SCAN_MAX_FIELDS] = {};
+        const uint32_t started = kernels->split_tab(got.bytes, field_count, got_starts, 1);
+        ASSERT_EQ(started, scan_scalar.split_tab(want.bytes, field_count, want_starts, 1))
+            << kernels->name << " round " << round;
+        ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
+        ASSERT_EQ(memcmp(got_starts, want_starts, sizeof got_starts), 0) << kernels->name;
+      }
+    }
+  }
+}
+
 }  // namespace
