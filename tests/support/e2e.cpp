@@ -180,6 +180,7 @@ std::string program_path(const std::string &record_code) {
     free(folder);
     return path;
   }
+  if (record_code == "dorv-summary") return PROGRAM_SUMMARY;
   return record_code == "57026" ? PROGRAM_57026 : PROGRAM_57025;
 }
 std::string source_data_dir() {

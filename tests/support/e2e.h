@@ -42,9 +42,9 @@ class WorkDir {
   // ("57026" or "57025") into the directory.
   void copy_shipped_data(const std::string &record_code) const;
 
-  // Runs the program of the record code ("57026", "57025") in the directory
-  // with argv[0] set to the record code, so that console output does not
-  // depend on where the build lives.
+  // Runs the program of the record code ("57026", "57025"), or
+  // "dorv-summary", in the directory with argv[0] set to that name, so that
+  // console output does not depend on where the build lives.
   RunResult run(const std::string &record_code, const std::vector<std::string> &args,
                 const std::string &input = "") const;
   // Runs any executable with the given arguments (argv[0] included).
@@ -69,8 +69,8 @@ std::string comma_joined(const std::vector<std::string> &values, bool quoted = f
 // Each value left-justified in its width (a longer value is kept whole).
 std::string fixed_joined(const std::vector<std::string> &values, const std::vector<size_t> &widths);
 
-// Path of the built program of a record code: under a launcher the
-// program in the folder DORV_TEST_PROGRAMS.
+// Path of the built program of a record code (or of "dorv-summary"): under
+// a launcher the program in the folder DORV_TEST_PROGRAMS.
 std::string program_path(const std::string &record_code);
 // True when the programs run through a launcher (DORV_TEST_LAUNCHER, such
 // as "wine" for the Windows programs). Their console output and the text
