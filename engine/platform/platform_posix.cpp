@@ -97,6 +97,9 @@ void sync_folder(const char *path) {
 bool replacement_begin(FileReplacement *replacement, const char *path) {
   replacement->file = nullptr;
   if (!follow_links(replacement->target, path)) return false;
+  // A device or a pipe is written, never replaced by a plain file.
+  struct stat target;
+  if (stat(replacement->target, &target) == 0 && !S_ISREG(target.st_mode)) return false;
   int n = snprintf(replacement->temporary, sizeof replacement->temporary, "%s.XXXXXX",
                    replacement->target);
   if (n < 0 || (size_t)n >= sizeof replacement->temporary) return false;

@@ -2,6 +2,7 @@
 // it, the real program run there, and everything it wrote read back.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -50,8 +51,14 @@ class WorkDir {
   RunResult run_command(const std::string &executable, const std::vector<std::string> &argv,
                         const std::string &input = "") const;
 
+  // Called in the child of every later run, just before the program starts
+  // (a file-size limit, another user); when it returns false the child ends
+  // with status 126 instead.
+  void set_child_setup(std::function<bool()> setup) { child_setup_ = std::move(setup); }
+
  private:
   std::string path_;
+  std::function<bool()> child_setup_;
 };
 
 // The console output and information file with the elapsed seconds set to
