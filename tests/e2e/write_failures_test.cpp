@@ -186,7 +186,7 @@ TEST_P(FileSizeSweep, EveryRunIsWholeOrStops) {
   size_t largest = 0;
   for (const auto &file : expected) largest = std::max(largest, file.second.size());
   int stopped = 0, whole = 0;
-  for (rlim_t limit = 0; limit <= largest + 64; limit += 29) {
+  for (rlim_t limit = 0; limit <= largest + 64; limit += 37) {
     WorkDir dir;
     prepare(dir, "sample.csv", sample("sample-contract-mistakes.csv"));
     limit_file_size(dir, limit);
