@@ -56,6 +56,9 @@ struct HeldFile {
   bool as_written;  // the file's text is the store written out
   bool changed;     // not yet on the disk
   bool left_alone;  // read-only or unreadable: nothing is kept or written
+  // Whether the store reads back reversed (reads_back_reversed), kept as
+  // values are set: 1 yes, 0 no, -1 not known.
+  int reads_back;
 };
 
 HeldFile held_files[HELD_FILES];
@@ -317,18 +320,26 @@ bool line_reads_back(const char *text, size_t before) {
          (n == 0 || text[n - 1] != '\r');
 }
 
+bool entry_reads_back(const char *section, const char *key, const char *value) {
+  return !strchr(section, ']') && line_reads_back(section, 2) && key[0] != '[' &&
+         !strpbrk(key, "=\n") && line_reads_back(value, strlen(key) + 1);
+}
+
 // True when writing the list and loading the text again gives the same
 // entries in reverse order, as it does for every ordinary list: then a load
 // is the reversal, done in place. Otherwise the text itself is read.
 bool reads_back_reversed(const ProfileStore &store) {
   for (ProfileSection *s = store.sections; s; s = s->next) {
-    if (strchr(s->name, ']') || !line_reads_back(s->name, 2)) return false;
+    if (!s->keys && !entry_reads_back(s->name, "", "")) return false;
     for (ProfileKey *k = s->keys; k; k = k->next)
-      if (k->key[0] == '[' || strpbrk(k->key, "=\n") ||
-          !line_reads_back(k->value, strlen(k->key) + 1))
-        return false;
+      if (!entry_reads_back(s->name, k->key, k->value)) return false;
   }
   return true;
+}
+
+bool held_reads_back(HeldFile &held) {
+  if (held.reads_back < 0) held.reads_back = reads_back_reversed(held.store) ? 1 : 0;
+  return held.reads_back == 1;
 }
 
 template <typename Entry>
@@ -347,7 +358,7 @@ Entry *reversed(Entry *list) {
 bool held_as_read(HeldFile &held) {
   if (!held.as_written) return true;
   held.as_written = false;
-  if (reads_back_reversed(held.store)) {
+  if (held_reads_back(held)) {
     held.store.sections = reversed(held.store.sections);
     for (ProfileSection *s = held.store.sections; s; s = s->next) s->keys = reversed(s->keys);
     return true;
@@ -360,6 +371,7 @@ bool held_as_read(HeldFile &held) {
   bool ok = read_text(read, text_buffer.text);
   free_store(held.store);
   held.store = read;
+  held.reads_back = -1;
   return ok;
 }
 
@@ -380,6 +392,7 @@ void profile_hold(const char *path, bool fresh) {
     held.store = ProfileStore{};
     held.as_written = false;
     held.changed = false;
+    held.reads_back = -1;
     // A read-only file is still read; the values set are not kept, as
     // they are not when each operation rereads the file.
     held.left_alone = file_is_read_only(path);
@@ -417,8 +430,10 @@ bool profile_release(const char *path) {
 
 int profile_set(const char *section, const char *key, const char *value, const char *path) {
   if (HeldFile *held = find_held(path)) {
-    if (!held->left_alone && held_as_read(*held) && set_value(held->store, section, key, value))
+    if (!held->left_alone && held_as_read(*held) && set_value(held->store, section, key, value)) {
       held->as_written = held->changed = true;
+      if (held->reads_back == 1 && !entry_reads_back(section, key, value)) held->reads_back = 0;
+    }
     return 1;
   }
   ProfileStore store{};
@@ -429,7 +444,7 @@ int profile_set(const char *section, const char *key, const char *value, const c
 
 uint32_t profile_get(const char *section, const char *key, char *result, const char *path) {
   if (HeldFile *held = find_held(path)) {
-    if (held->as_written && !reads_back_reversed(held->store)) {
+    if (held->as_written && !held_reads_back(*held)) {
       ProfileStore read{};
       if (write_text(held->store)) read_text(read, text_buffer.text);
       get_value(read, section, key, result, false);

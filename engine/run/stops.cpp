@@ -28,16 +28,18 @@ static void wait_for_key(void) {
 // inside becomes one space.
 static void record_structure_error(void) {
   char one_line[MESSAGE_TEXT_SIZE];
-  const char *from = run_state.message_text;
-  while (*from == '\n' || *from == '\r') ++from;
+  const size_t room = sizeof one_line - 1;
+  const char *from = run_state.message_text + strspn(run_state.message_text, "\r\n");
   size_t n = 0;
-  while (*from != '\0' && n < sizeof one_line - 1) {
-    if (*from == '\n' || *from == '\r') {
-      while (*from == '\n' || *from == '\r') ++from;
-      if (*from != '\0') one_line[n++] = ' ';
-      continue;
-    }
-    one_line[n++] = *from++;
+  while (*from != '\0' && n < room) {
+    size_t text = strcspn(from, "\r\n");
+    if (text > room - n) text = room - n;
+    memcpy(one_line + n, from, text);
+    n += text;
+    from += text;
+    if (n == room) break;
+    from += strspn(from, "\r\n");
+    if (*from != '\0') one_line[n++] = ' ';
   }
   one_line[n] = '\0';
   profile_set("Flags", "DataStructureError", one_line, run_state.info_file_name);
