@@ -55,8 +55,8 @@ static void name_batch_file(char (&name)[BATCH_FILE_NAME_SIZE], const char *suff
 }
 
 static void open_batch_run_files(void) {
-  char summary[BATCH_FILE_NAME_SIZE], errors[BATCH_FILE_NAME_SIZE],
-      warnings[BATCH_FILE_NAME_SIZE], long_texts[BATCH_FILE_NAME_SIZE];
+  char summary[BATCH_FILE_NAME_SIZE], errors[BATCH_FILE_NAME_SIZE], warnings[BATCH_FILE_NAME_SIZE],
+      long_texts[BATCH_FILE_NAME_SIZE];
   name_batch_file(run_state.info_file_name, ".INF");
   name_batch_file(summary, ".SUMMARY");
   name_batch_file(errors, ".ERRORS");

@@ -3,12 +3,11 @@
 // shared copy, and in a file that a group shares. The tests run as root and
 // let the child become the user (numeric ids, no account needed); they are
 // skipped when not run as root.
+#include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <fstream>
 #include <sstream>
@@ -68,16 +67,6 @@ Reference reference_run() {
   return reference;
 }
 
-std::vector<std::string> entries(const std::string &path) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(path.c_str())) {
-    while (dirent *e = readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
 class SharedRecords : public testing::Test {
  protected:
   void SetUp() override {
@@ -134,7 +123,7 @@ TEST_F(SharedRecords, SymbolicLinkToSharedCopy) {
   ASSERT_EQ(lstat(dir.file(kControl).c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
   EXPECT_EQ(dir.read(std::string("shared/") + kControl), reference.control);
-  EXPECT_EQ(entries(shared), std::vector<std::string>{kControl});
+  EXPECT_EQ(directory_entries(shared), std::vector<std::string>{kControl});
 }
 
 // The control file belongs to a colleague and is shared through its group

@@ -69,13 +69,13 @@ const std::vector<std::string> kLongBatch = {"-f1", "-obatch.out", kLongArgument
 
 struct WriteFailureCase {
   const char *name;
-  std::string data;                 // the data file sample.csv
-  std::vector<std::string> args;    // after the data file name
-  std::vector<std::string> full;    // names linked to /dev/full
-  std::string control_file;         // 0053_026.ctl before the run, if any
-  rlim_t file_size_limit;           // 0: none
+  std::string data;               // the data file sample.csv
+  std::vector<std::string> args;  // after the data file name
+  std::vector<std::string> full;  // names linked to /dev/full
+  std::string control_file;       // 0053_026.ctl before the run, if any
+  rlim_t file_size_limit;         // 0: none
   int status;
-  const char *failed;               // the file named in the message (normal runs)
+  const char *failed;  // the file named in the message (normal runs)
 };
 
 class WriteFailure : public testing::TestWithParam<WriteFailureCase> {};
@@ -85,8 +85,7 @@ TEST_P(WriteFailure, StopsWithInternalError5AndNoStatistics) {
   WorkDir dir;
   prepare(dir, "sample.csv", c.data);
   if (!c.control_file.empty()) dir.write("0053_026.ctl", c.control_file);
-  for (const std::string &name : c.full)
-    ASSERT_EQ(symlink("/dev/full", dir.file(name).c_str()), 0);
+  for (const std::string &name : c.full) ASSERT_EQ(symlink("/dev/full", dir.file(name).c_str()), 0);
   if (c.file_size_limit != 0) limit_file_size(dir, c.file_size_limit);
   std::vector<std::string> args{"sample.csv"};
   args.insert(args.end(), c.args.begin(), c.args.end());
@@ -105,24 +104,72 @@ TEST_P(WriteFailure, StopsWithInternalError5AndNoStatistics) {
 INSTANTIATE_TEST_SUITE_P(
     Files, WriteFailure,
     testing::Values(
-        WriteFailureCase{"Report", sample("sample-contract-mistakes.csv"), {"-x"}, {"57026.err"},
-                         "", 0, 255, "57026.err"},
-        WriteFailureCase{"ReportAtStructureStop", with_structure_error(), {}, {"57026.err"}, "",
-                         0, 255, "57026.err"},
-        WriteFailureCase{"InformationFile", sample("sample-contract.csv"), {"-q"}, {}, "", 200,
-                         255, "57026.INF"},
-        WriteFailureCase{"ControlFile", sample("sample-contract.csv"), {"-q", "-c"}, {},
-                         kLargeControlFile, 400, 255, "0053_026.ctl"},
-        WriteFailureCase{"BatchErrorsFile", sample("sample-contract-mistakes.csv"), kBatch,
-                         {"00000001.ERRORS"}, "", 0, 5, ""},
-        WriteFailureCase{"BatchWarningsFile", sample("sample-contract.csv"), kBatch,
-                         {"00000001.WARNINGS"}, "", 0, 5, ""},
-        WriteFailureCase{"BatchSummary", sample("sample-contract.csv"), kBatch,
-                         {"00000001.SUMMARY"}, "", 0, 5, ""},
-        WriteFailureCase{"BatchOutput", sample("sample-contract.csv"), kBatch, {"batch.out"}, "",
-                         0, 5, ""},
-        WriteFailureCase{"BatchInformationFile", sample("sample-contract.csv"), kLongBatch, {},
-                         "", 2000, 5, ""}),
+        WriteFailureCase{"Report",
+                         sample("sample-contract-mistakes.csv"),
+                         {"-x"},
+                         {"57026.err"},
+                         "",
+                         0,
+                         255,
+                         "57026.err"},
+        WriteFailureCase{"ReportAtStructureStop",
+                         with_structure_error(),
+                         {},
+                         {"57026.err"},
+                         "",
+                         0,
+                         255,
+                         "57026.err"},
+        WriteFailureCase{"InformationFile",
+                         sample("sample-contract.csv"),
+                         {"-q"},
+                         {},
+                         "",
+                         200,
+                         255,
+                         "57026.INF"},
+        WriteFailureCase{"ControlFile",
+                         sample("sample-contract.csv"),
+                         {"-q", "-c"},
+                         {},
+                         kLargeControlFile,
+                         400,
+                         255,
+                         "0053_026.ctl"},
+        WriteFailureCase{"BatchErrorsFile",
+                         sample("sample-contract-mistakes.csv"),
+                         kBatch,
+                         {"00000001.ERRORS"},
+                         "",
+                         0,
+                         5,
+                         ""},
+        WriteFailureCase{"BatchWarningsFile",
+                         sample("sample-contract.csv"),
+                         kBatch,
+                         {"00000001.WARNINGS"},
+                         "",
+                         0,
+                         5,
+                         ""},
+        WriteFailureCase{"BatchSummary",
+                         sample("sample-contract.csv"),
+                         kBatch,
+                         {"00000001.SUMMARY"},
+                         "",
+                         0,
+                         5,
+                         ""},
+        WriteFailureCase{
+            "BatchOutput", sample("sample-contract.csv"), kBatch, {"batch.out"}, "", 0, 5, ""},
+        WriteFailureCase{"BatchInformationFile",
+                         sample("sample-contract.csv"),
+                         kLongBatch,
+                         {},
+                         "",
+                         2000,
+                         5,
+                         ""}),
     [](const testing::TestParamInfo<WriteFailureCase> &info) {
       return std::string(info.param.name);
     });
@@ -206,15 +253,15 @@ TEST_P(FileSizeSweep, EveryRunIsWholeOrStops) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FileSizeSweep,
-    testing::Values(SweepCase{"Explained", {"-x", "-q"}, {"57026.err", "57026.INF"}, 255},
-                    SweepCase{"ControlFile", {"-c", "-q"}, {"57026.err", "57026.INF", "0144_026.ctl"},
-                              255},
-                    SweepCase{"FullText", {"-uc", "-q"}, {"57026.err", "57026.INF"}, 255},
-                    SweepCase{"Batch",
-                              kBatch,
-                              {"00000001.INF", "00000001.ERRORS", "00000001.WARNINGS",
-                               "00000001.SUMMARY", "batch.out"},
-                              5}),
+    testing::Values(
+        SweepCase{"Explained", {"-x", "-q"}, {"57026.err", "57026.INF"}, 255},
+        SweepCase{"ControlFile", {"-c", "-q"}, {"57026.err", "57026.INF", "0144_026.ctl"}, 255},
+        SweepCase{"FullText", {"-uc", "-q"}, {"57026.err", "57026.INF"}, 255},
+        SweepCase{"Batch",
+                  kBatch,
+                  {"00000001.INF", "00000001.ERRORS", "00000001.WARNINGS", "00000001.SUMMARY",
+                   "batch.out"},
+                  5}),
     [](const testing::TestParamInfo<SweepCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -75,6 +75,9 @@ std::string comma_joined(const std::vector<std::string> &values, bool quoted = f
 // Each value left-justified in its width (a longer value is kept whole).
 std::string fixed_joined(const std::vector<std::string> &values, const std::vector<size_t> &widths);
 
+// The names in a folder but "." and "..", in the order the folder lists them.
+std::vector<std::string> directory_entries(const std::string &path);
+
 // Path of the built program of a record code.
 std::string program_path(const std::string &record_code);
 // Directories of the shipped data and of the data the build makes.

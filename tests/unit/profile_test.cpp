@@ -1,6 +1,5 @@
 // The section/key=value store: order of sections and keys after each
 // rewrite, lookups, dropped lines, and the safe rewrite.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -131,17 +130,6 @@ TEST(ProfileGet, MissingFileReadsEmptyAndIsCreated) {
   EXPECT_STREQ(result, "");
   EXPECT_TRUE(dir.exists("new.ctl"));
   EXPECT_EQ(dir.read("new.ctl"), "");
-}
-
-std::vector<std::string> directory_entries(const std::string &path) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(path.c_str())) {
-    while (dirent *e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
 }
 
 mode_t file_mode(const std::string &path) {
@@ -290,52 +278,51 @@ const std::string kPiece(1100, 'p');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileHeld,
-    testing::Values(
-        HeldCase{"RunRecords",
-                 kMissing,
-                 {{"Main", "Version", "2.27"},
-                  {"Main", "RulesVersion", "1.2"},
-                  {"Main", "DateWritten", "2007"},
-                  {"Flags", "DataStructureError", "first"},
-                  {"Flags", "DataStructureError", "second, longer than the first"},
-                  {"Flags", "DataStructureError", "third"},
-                  {"Main", "NumberOfRecords", "3"},
-                  {"Time", "SecondsElapsed", "0"},
-                  {"Args", "Arg000", "57026"},
-                  {"Args", "nArgs", "1"},
-                  {"Main", "ExitCode", "1"}}},
-        HeldCase{"TextsThatDoNotReadBack",
-                 kMissing,
-                 {{"Main", "A", "1"},
-                  {"Args", "Arg001", "two\nlines"},
-                  {"Main", "B", "2"},
-                  {"Args", "Arg002", "ends with CR\r"},
-                  {"Args", "Arg003", kPiece},
-                  {"Args", "Arg004", "[x]=y"},
-                  {"Main", "A", "?"},
-                  {"Args", "Arg001", "?"},
-                  {"Main", "C", "3"},
-                  {"Args", "nArgs", "5"}}},
-        HeldCase{"LookupsBetweenSets",
-                 "; office\n[Contact]\nName=Jo\n[Control]\nTransaction=Amend\n",
-                 {{"Institution", "DORVID", "0053"},
-                  {"Control", "Transaction", "?"},
-                  {"Contact", "Email", "?"},
-                  {"Contact", "Email", ""},
-                  {"Contact", "Name", "?"},
-                  {"Control", "Checksum", "65"},
-                  {"Contact", "Email", "?"}}},
-        HeldCase{"DuplicateSectionsInTheFile",
-                 "[S]\nA=1\nA=2\n[s]\nA=3\nB=4\n",
-                 {{"S", "A", "?"},
-                  {"S", "C", "5"},
-                  {"S", "A", "?"},
-                  {"S", "B", "?"},
-                  {"S", "A", "6"},
-                  {"S", "A", "?"},
-                  {"T", "A", "7"},
-                  {"S", "A", "?"}}},
-        HeldCase{"LookupOnlyOnAMissingFile", kMissing, {{"Main", "A", "?"}}}),
+    testing::Values(HeldCase{"RunRecords",
+                             kMissing,
+                             {{"Main", "Version", "2.27"},
+                              {"Main", "RulesVersion", "1.2"},
+                              {"Main", "DateWritten", "2007"},
+                              {"Flags", "DataStructureError", "first"},
+                              {"Flags", "DataStructureError", "second, longer than the first"},
+                              {"Flags", "DataStructureError", "third"},
+                              {"Main", "NumberOfRecords", "3"},
+                              {"Time", "SecondsElapsed", "0"},
+                              {"Args", "Arg000", "57026"},
+                              {"Args", "nArgs", "1"},
+                              {"Main", "ExitCode", "1"}}},
+                    HeldCase{"TextsThatDoNotReadBack",
+                             kMissing,
+                             {{"Main", "A", "1"},
+                              {"Args", "Arg001", "two\nlines"},
+                              {"Main", "B", "2"},
+                              {"Args", "Arg002", "ends with CR\r"},
+                              {"Args", "Arg003", kPiece},
+                              {"Args", "Arg004", "[x]=y"},
+                              {"Main", "A", "?"},
+                              {"Args", "Arg001", "?"},
+                              {"Main", "C", "3"},
+                              {"Args", "nArgs", "5"}}},
+                    HeldCase{"LookupsBetweenSets",
+                             "; office\n[Contact]\nName=Jo\n[Control]\nTransaction=Amend\n",
+                             {{"Institution", "DORVID", "0053"},
+                              {"Control", "Transaction", "?"},
+                              {"Contact", "Email", "?"},
+                              {"Contact", "Email", ""},
+                              {"Contact", "Name", "?"},
+                              {"Control", "Checksum", "65"},
+                              {"Contact", "Email", "?"}}},
+                    HeldCase{"DuplicateSectionsInTheFile",
+                             "[S]\nA=1\nA=2\n[s]\nA=3\nB=4\n",
+                             {{"S", "A", "?"},
+                              {"S", "C", "5"},
+                              {"S", "A", "?"},
+                              {"S", "B", "?"},
+                              {"S", "A", "6"},
+                              {"S", "A", "?"},
+                              {"T", "A", "7"},
+                              {"S", "A", "?"}}},
+                    HeldCase{"LookupOnlyOnAMissingFile", kMissing, {{"Main", "A", "?"}}}),
     [](const testing::TestParamInfo<HeldCase> &info) { return std::string(info.param.name); });
 
 TEST(ProfileHeld, NothingReachesTheDiskBeforeTheWrite) {
