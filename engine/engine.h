@@ -337,8 +337,9 @@ void write_field_values(void);
 const char *format_field_value(uint32_t index);
 
 // Section/key=value files. profile_get copies at most 31 characters, so
-// result must hold 32 bytes. A file that cannot be read or replaced is left
-// as it is; profile_set returns 1 either way.
+// result must hold 32 bytes. A file that cannot be read, or is read-only, is
+// left as it is; profile_set returns 1 either way (a held file, below, tells
+// of a failed write when it is written).
 int profile_set(const char *section, const char *key, const char *value, const char *path);
 uint32_t profile_get(const char *section, const char *key, char *result, const char *path);
 // From profile_hold on, profile_set and profile_get on that path work on a
