@@ -49,6 +49,17 @@ size_t folder_length(const char *path) {
   return slash ? (size_t)(slash - path) + 1 : 0;
 }
 
+// The folder of a path ("." for a bare name), its last '/' included.
+void folder_of(char (&folder)[PLATFORM_PATH_SIZE], const char *path) {
+  const size_t n = folder_length(path);
+  if (n == 0) {
+    memcpy(folder, ".", 2);
+    return;
+  }
+  memcpy(folder, path, n);
+  folder[n] = '\0';
+}
+
 // Follows the symbolic links of `path` to the file they finally name, which
 // need not exist yet; a relative link is read from the folder of the link.
 // False for a loop, an unreadable link or a name too long for the buffer.
@@ -77,19 +88,25 @@ bool sync_to_disk(int fd) {
 // already, so a folder that cannot be flushed changes nothing of the result.
 void sync_folder(const char *path) {
   char folder[PLATFORM_PATH_SIZE];
-  size_t n = folder_length(path);
-  if (n == 0) {
-    memcpy(folder, ".", 2);
-  } else {
-    memcpy(folder, path, n);
-    folder[n] = '\0';
-  }
+  folder_of(folder, path);
   int fd = open(folder, O_RDONLY);
   if (fd < 0) return;
   if (!sync_to_disk(fd)) {
     // See above: the replacement stands.
   }
   close(fd);
+}
+
+// In a folder with the sticky bit (a shared /tmp, a drop folder) only the
+// owner of a file or of the folder may rename over it; anyone else who may
+// write the file has it rewritten in place.
+bool may_replace(const char *path, const struct stat &target) {
+  char folder[PLATFORM_PATH_SIZE];
+  folder_of(folder, path);
+  struct stat in;
+  if (stat(folder, &in) != 0 || !(in.st_mode & S_ISVTX)) return true;
+  const uid_t user = geteuid();
+  return user == 0 || target.st_uid == user || in.st_uid == user;
 }
 
 }  // namespace
@@ -99,7 +116,9 @@ bool replacement_begin(FileReplacement *replacement, const char *path) {
   if (!follow_links(replacement->target, path)) return false;
   // A device or a pipe is written, never replaced by a plain file.
   struct stat target;
-  if (stat(replacement->target, &target) == 0 && !S_ISREG(target.st_mode)) return false;
+  const bool exists = stat(replacement->target, &target) == 0;
+  if (exists && !S_ISREG(target.st_mode)) return false;
+  if (exists && !may_replace(replacement->target, target)) return false;
   int n = snprintf(replacement->temporary, sizeof replacement->temporary, "%s.XXXXXX",
                    replacement->target);
   if (n < 0 || (size_t)n >= sizeof replacement->temporary) return false;

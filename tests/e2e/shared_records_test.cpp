@@ -143,4 +143,18 @@ TEST_F(SharedRecords, FileSharedByAGroup) {
   EXPECT_EQ(dir.read(kControl), reference.control);
 }
 
+// A drop folder with the sticky bit, where only a file's owner may rename
+// over it: a colleague's file that everyone may write is rewritten in place.
+TEST_F(SharedRecords, StickyFolder) {
+  dir.write(kControl, kOldControl);
+  ASSERT_EQ(chown(dir.file(kControl).c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(chmod(dir.file(kControl).c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  if (!run()) GTEST_SKIP() << "cannot become an ordinary user";
+  struct stat control;
+  ASSERT_EQ(stat(dir.file(kControl).c_str(), &control), 0);
+  EXPECT_EQ(control.st_uid, kOwner);
+  EXPECT_EQ(dir.read(kControl), reference.control);
+}
+
 }  // namespace
