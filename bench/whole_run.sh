@@ -160,5 +160,5 @@ echo "57026 -q -y -e0 on 20,000 lines, clean and with a control byte in every li
 LC_ALL=C sed 's/^\(.....\)/\1\x01/' structure-clean.csv >structure-errors.csv
 clean_t=$(best_time "$contract" structure-clean.csv -q -y -e0)
 errors_t=$(best_time "$contract" structure-errors.csv -q -y -e0)
-printf '%-22s %8s\n' "clean" "$clean_t" "a structure error a line" "$errors_t"
+printf '%-26s %8s\n' "clean" "$clean_t" "a structure error a line" "$errors_t"
 echo "errors / clean: $(ratio "$errors_t" "$clean_t") (goal: at most 2)"
