@@ -131,9 +131,10 @@ TEST_F(SharedRecords, SymbolicLinkToSharedCopy) {
 // program. The new file keeps the group, so the colleague can still write it.
 TEST_F(SharedRecords, FileSharedByAGroup) {
   dir.write(kControl, kOldControl);
-  ASSERT_EQ(chown(dir.file(kControl).c_str(), kOwner, kSharedGroup), 0);
+  if (chown(dir.file(kControl).c_str(), kOwner, kSharedGroup) != 0 ||
+      chown(dir.path().c_str(), kOwner, kSharedGroup) != 0)
+    GTEST_SKIP() << "cannot give files away";
   ASSERT_EQ(chmod(dir.file(kControl).c_str(), 0664), 0);
-  ASSERT_EQ(chown(dir.path().c_str(), kOwner, kSharedGroup), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0775), 0);
   if (!run({kSharedGroup})) GTEST_SKIP() << "cannot become an ordinary user";
   struct stat control;
@@ -147,7 +148,8 @@ TEST_F(SharedRecords, FileSharedByAGroup) {
 // over it: a colleague's file that everyone may write is rewritten in place.
 TEST_F(SharedRecords, StickyFolder) {
   dir.write(kControl, kOldControl);
-  ASSERT_EQ(chown(dir.file(kControl).c_str(), kOwner, kOwner), 0);
+  if (chown(dir.file(kControl).c_str(), kOwner, kOwner) != 0)
+    GTEST_SKIP() << "cannot give files away";
   ASSERT_EQ(chmod(dir.file(kControl).c_str(), 0666), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
   if (!run()) GTEST_SKIP() << "cannot become an ordinary user";
