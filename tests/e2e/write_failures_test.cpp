@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,12 @@ std::string sample(const std::string &name) {
 
 bool ends_with(const std::string &text, const std::string &end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The full disk of these tests: a device on which every write fails.
+bool have_full_device() {
+  struct stat st;
+  return stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 void limit_file_size(WorkDir &dir, rlim_t bytes) {
@@ -82,6 +89,7 @@ class WriteFailure : public testing::TestWithParam<WriteFailureCase> {};
 
 TEST_P(WriteFailure, StopsWithInternalError5AndNoStatistics) {
   const WriteFailureCase &c = GetParam();
+  if (!c.full.empty() && !have_full_device()) GTEST_SKIP() << "no /dev/full";
   WorkDir dir;
   prepare(dir, "sample.csv", c.data);
   if (!c.control_file.empty()) dir.write("0053_026.ctl", c.control_file);
@@ -178,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 // information file is one that a run wrote whole, and a batch caller finds
 // the stop in it.
 TEST(WriteFailure, BatchStopIsRecordedInTheInformationFile) {
+  if (!have_full_device()) GTEST_SKIP() << "no /dev/full";
   WorkDir dir;
   prepare(dir, "sample.csv", sample("sample-contract-mistakes.csv"));
   ASSERT_EQ(symlink("/dev/full", dir.file("00000001.ERRORS").c_str()), 0);
