@@ -2,6 +2,7 @@
 // it, the real program run there, and everything it wrote read back.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -51,8 +52,14 @@ class WorkDir {
   RunResult run_command(const std::string &executable, const std::vector<std::string> &argv,
                         const std::string &input = "") const;
 
+  // Called in the child of every later run, just before the program starts
+  // (a file-size limit, another user); when it returns false the child ends
+  // with status 126 instead.
+  void set_child_setup(std::function<bool()> setup) { child_setup_ = std::move(setup); }
+
  private:
   std::string path_;
+  std::function<bool()> child_setup_;
 };
 
 // The console output and information file with the elapsed seconds set to
@@ -68,6 +75,9 @@ std::vector<std::string> changed_values(const std::vector<std::string> &valid,
 std::string comma_joined(const std::vector<std::string> &values, bool quoted = false);
 // Each value left-justified in its width (a longer value is kept whole).
 std::string fixed_joined(const std::vector<std::string> &values, const std::vector<size_t> &widths);
+
+// The names in a folder but "." and "..", in the order the folder lists them.
+std::vector<std::string> directory_entries(const std::string &path);
 
 // Path of the built program of a record code (or of "dorv-summary"): under
 // a launcher the program in the folder DORV_TEST_PROGRAMS.
