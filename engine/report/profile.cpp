@@ -249,7 +249,7 @@ bool write_text(const ProfileStore &store) {
 // be read whole, or memory ran out: the file must then not be rewritten from
 // a partial list.
 bool load_file(ProfileStore &store, const char *path) {
-  FILE *file = fopen(path, "r");
+  FILE *file = fopen(path, "rb");
   if (!file) {
     if (errno != ENOENT) return false;
     FILE *created = fopen(path, "a");
@@ -399,7 +399,7 @@ void profile_hold(const char *path, bool fresh) {
     if (fresh) return;
     // What the first operation on the file would read; like it, a missing
     // file is created (at the first write).
-    FILE *file = fopen(path, "r");
+    FILE *file = fopen(path, "rb");
     if (!file) {
       held.changed = errno == ENOENT;
       held.left_alone = held.left_alone || !held.changed;
