@@ -16,8 +16,10 @@
 # -q -e0, counted by `perf stat` where the processor's counters can be read,
 # else by valgrind on the first INSTR_LINES lines (default 100000; 0 skips
 # the count); the peak memory of 100,000 against LINES lines; the start-up
-# cost with 180,000 against 1,800,000 postcodes; and the person program's run
-# time with a 50-code against a 5,000-code subject list.
+# cost with 180,000 against 1,800,000 postcodes; the person program's run
+# time with a 50-code against a 5,000-code subject list; and 20,000 contract
+# lines each with a structure error (a control byte) under -q -y -e0 against
+# the same lines clean.
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -208,3 +210,13 @@ k5000=$(cd klem-5000 && best_time "$person" person.csv -q -e0)
 printf '%-22s %8s\n' "$(grep -c . klem-50/klemcode.csv) subject codes" "$k50" \
   "$(grep -c . klem-5000/klemcode.csv) subject codes" "$k5000"
 echo "5,000 / 50: $(ratio "$k5000" "$k50") (goal: at most 1.2)"
+
+echo
+echo "57026 -q -y -e0 on 20,000 lines, clean and with a control byte in every line (seconds)"
+"$generator" --program 57026 --records 20000 --seed 17 -o structure-clean.csv
+# The byte goes after the record code, so that every line is still split.
+LC_ALL=C sed 's/^\(.....\)/\1\x01/' structure-clean.csv >structure-errors.csv
+clean_t=$(best_time "$contract" structure-clean.csv -q -y -e0)
+errors_t=$(best_time "$contract" structure-errors.csv -q -y -e0)
+printf '%-26s %8s\n' "clean" "$clean_t" "a structure error a line" "$errors_t"
+echo "errors / clean: $(ratio "$errors_t" "$clean_t") (goal: at most 2)"

@@ -220,6 +220,15 @@ enum InternalErrorCode : uint32_t {
 // Opens the data file and the run's output files; names the information
 // file. Ends the process through internal_error on any failure.
 void open_run_files(void);
+// Flushes and closes the data file and the run's output files; a write to
+// any of them that failed stops the run through cannot_write.
+void close_run_files(void);
+// Puts the information file that the run holds in memory on the disk;
+// stops the run through cannot_write when that fails.
+void save_information_file(void);
+// "Can't write: <name>" (outside batch mode), then internal error
+// IERR_FOUTPUT.
+[[noreturn]] void cannot_write(const char *name);
 
 // Reports the data structure error composed in run_state.message_text.
 // Returns only under -y outside batch mode.
@@ -335,10 +344,21 @@ void write_field_values(void);
 const char *format_field_value(uint32_t index);
 
 // Section/key=value files. profile_get copies at most 31 characters, so
-// result must hold 32 bytes. A file that cannot be read or replaced is left
-// as it is; profile_set returns 1 either way.
+// result must hold 32 bytes. A file that cannot be read, or is read-only, is
+// left as it is; profile_set returns 1 either way (a held file, below, tells
+// of a failed write when it is written).
 int profile_set(const char *section, const char *key, const char *value, const char *path);
 uint32_t profile_get(const char *section, const char *key, char *result, const char *path);
+// From profile_hold on, profile_set and profile_get on that path work on a
+// copy in memory, exactly as they would on the file, and profile_write puts
+// the copy on the disk when it changed. `fresh`: start from an empty file
+// rather than from what the file holds. profile_write and profile_release
+// (which also forgets the copy) return false when the file could not be
+// written whole; a file that is not held, or is read-only or unreadable and
+// so left alone, counts as written.
+void profile_hold(const char *path, bool fresh);
+bool profile_write(const char *path);
+bool profile_release(const char *path);
 
 void write_completion(int argc, char **argv);
 void write_control_file(void);

@@ -20,10 +20,13 @@ struct FileReplacement {
 
 // Opens the temporary file beside `path`, with the attributes the target
 // has (or those of a new file), ready for text in the platform's line-end
-// convention. False, with nothing left behind, when it cannot be made.
+// convention. A symbolic link is followed: the target is the file it names,
+// and the temporary file lies beside that. False, with nothing left behind,
+// when it cannot be made (a folder that may not be written, for instance).
 bool replacement_begin(FileReplacement *replacement, const char *path);
 
-// Flushes and closes the temporary file and puts it in the target's place.
+// Flushes the temporary file to the disk, closes it and puts it in the
+// target's place, so that after a power cut the target is whole, old or new.
 // False, with the target as it was and the temporary file removed, when any
 // of that failed.
 bool replacement_commit(FileReplacement *replacement);

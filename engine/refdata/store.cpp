@@ -28,6 +28,7 @@ enum MemoryFailure { NEW_BLOCK, FIRST_ARRAY, GROWN_ARRAY, TRIMMED_ARRAY };
 
 // Reports the size that was asked for (outside batch mode) and stops.
 [[noreturn]] static void out_of_memory(MemoryFailure failure, unsigned long long size) {
+  fflush(stdout);
   if (!run_options.batch_mode) switch (failure) {
       case NEW_BLOCK:
         fprintf(stderr, "stralloc Failed allocating %llu bytes.\n", size);

@@ -21,6 +21,7 @@ static FLD reference_layout[REFERENCE_COLUMNS] = {
 };
 
 [[noreturn]] static void cannot_open(const char *file_name) {
+  fflush(stdout);
   if (!run_options.batch_mode) fprintf(stderr, "Can't open: %s\n", file_name);
   internal_error(IERR_FINPUT);
 }
@@ -36,6 +37,7 @@ static FILE *open_code_file(const char *file_name, bool also_reference_directory
   char path[PATH_BUFFER_SIZE];
   int n = snprintf(path, sizeof path, "%s%s", run_options.reference_directory, file_name);
   if (n < 0 || (size_t)n >= sizeof path) {
+    fflush(stdout);
     if (!run_options.batch_mode)
       fprintf(stderr, "Reference path too long (at most %u characters): %s%s\n",
               (unsigned)(sizeof path - 1), run_options.reference_directory, file_name);
@@ -152,6 +154,7 @@ static void load_short_rule_texts(void) {
   snprintf(file_name, sizeof file_name, "%s.bin", record_definition->record_code);
   FILE *file = fopen(file_name, "rb");
   if (!file) {
+    fflush(stdout);
     fprintf(stderr, "Can't open: %s\n", file_name);  // in batch mode too
     internal_error(IERR_FINPUT);
   }

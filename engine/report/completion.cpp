@@ -42,7 +42,7 @@ void set_number(const char *section, const char *key, unsigned long value, const
   profile_set(section, key, text, path);
 }
 
-void write_information_file(int argc, char **argv) {
+void record_totals(int argc, char **argv) {
   const char *info = run_state.info_file_name;
   set_number("Main", "NumberOfRecords", totals.lines, info);
   set_number("Main", "NumberOfErrors", totals.errors, info);
@@ -98,9 +98,60 @@ void check_contacts(const char *control) {
   for (const ContactKey &contact : contact_keys) {
     if (profile_get("Contact", contact.key, value, control) != 0) continue;
     profile_set("Contact", contact.key, "", control);
-    printf("    %s=%s\n", contact.key, "");
     run_state.control_notes |= contact.note;
   }
+}
+
+// What an update did to the control file, for the console.
+struct ControlUpdate {
+  char name[CONTROL_FILE_NAME_SIZE];  // empty: the file was left alone
+  char lines[NUMBER_SIZE];
+  bool transaction_created;
+};
+
+// The values of the control file, set in memory; the file is held until
+// it is written.
+void update_control_file(ControlUpdate &update) {
+  update = ControlUpdate{};
+  if (!institution_id_is_plain()) return;
+  char *control = update.name;
+  snprintf(control, sizeof update.name, "%s_%03u.ctl", run_state.institution_id,
+           (unsigned)record_definition->record_number);
+  profile_hold(control, false);
+  profile_set("Institution", "DORVID", run_state.institution_id, control);
+  profile_set("Data", "RecordType", record_definition->record_code, control);
+  profile_set("Data", "Format", format_name(), control);
+  snprintf(update.lines, sizeof update.lines, "%lu", totals.lines);
+  profile_set("Control", "NumberOfRecords", update.lines, control);
+  profile_set("Control", "Checksum", totals.checksum, control);
+  profile_set("Control", "AutoControl", "True", control);
+  char transaction[PROFILE_VALUE_SIZE];
+  if (profile_get("Control", "Transaction", transaction, control) == 0) {
+    profile_set("Control", "Transaction", "Create", control);
+    update.transaction_created = true;
+  }
+  check_contacts(control);
+}
+
+void save_control_file(const ControlUpdate &update) {
+  if (update.name[0] != '\0' && !profile_release(update.name)) cannot_write(update.name);
+}
+
+void report_control_file(const ControlUpdate &update) {
+  if (update.name[0] == '\0') {
+    printf(
+        "\nControl file not updated: INSTID \"%s\" of line 1 holds characters other than "
+        "letters and digits.\n",
+        run_state.institution_id);
+    return;
+  }
+  printf("\nUpdating Control File %s...\n", update.name);
+  printf("    Format=%s\n", format_name());
+  printf("    NumberOfRecords=%s\n", update.lines);
+  printf("    Checksum=%s\n", totals.checksum);
+  if (update.transaction_created) printf("    Transaction=%s\n", "Create");
+  for (const ContactKey &contact : contact_keys)
+    if (run_state.control_notes & contact.note) printf("    %s=%s\n", contact.key, "");
 }
 
 void write_notes(void) {
@@ -119,21 +170,27 @@ void write_notes(void) {
 
 }  // namespace
 
+// Every file is written, and checked, before the statistics are shown: a
+// run that could not write a file stops with internal error IERR_FOUTPUT
+// and shows none. The console lines come in the order of the updates.
 void write_completion(int argc, char **argv) {
   take_totals();
-  if (!run_options.batch_mode) {
-    printf("\n\nComplete. %lu lines from %s were processed \n", totals.lines,
-           run_state.data_file_name);
-    printf("%lu seconds elapsed. %lu records/second.\n", totals.elapsed, totals.rate);
-    printf("%lu Errors in %s\n", totals.errors, run_state.error_file_name);
-    printf("%lu Warnings in %s\n", totals.warnings, run_state.error_file_name);
-  }
-  write_information_file(argc, argv);
-  if (run_options.update_control_file && !run_options.batch_mode) write_control_file();
-  if (run_options.batch_mode) {
+  record_totals(argc, argv);
+  if (run_options.batch_mode)
     profile_set("Main", "ExitCode", totals.errors == 0 ? "1" : "0", run_state.info_file_name);
-    return;
-  }
+  // Batch mode clears the switch; it is tested again for callers that set it.
+  const bool control = run_options.update_control_file && !run_options.batch_mode;
+  ControlUpdate update;
+  if (control) update_control_file(update);
+  save_information_file();
+  if (control) save_control_file(update);
+  if (run_options.batch_mode) return;
+  printf("\n\nComplete. %lu lines from %s were processed \n", totals.lines,
+         run_state.data_file_name);
+  printf("%lu seconds elapsed. %lu records/second.\n", totals.elapsed, totals.rate);
+  printf("%lu Errors in %s\n", totals.errors, run_state.error_file_name);
+  printf("%lu Warnings in %s\n", totals.warnings, run_state.error_file_name);
+  if (control) report_control_file(update);
   write_notes();
 }
 
@@ -142,33 +199,9 @@ void write_completion(int argc, char **argv) {
 // (copies, extracts, test files), and the name is settled when the file is
 // submitted, so a name check here would warn on nearly every run.
 void write_control_file(void) {
-  if (!institution_id_is_plain()) {
-    printf(
-        "\nControl file not updated: INSTID \"%s\" of line 1 holds characters other than "
-        "letters and digits.\n",
-        run_state.institution_id);
-    return;
-  }
   take_totals();
-  char control[CONTROL_FILE_NAME_SIZE];
-  snprintf(control, sizeof control, "%s_%03u.ctl", run_state.institution_id,
-           (unsigned)record_definition->record_number);
-  profile_set("Institution", "DORVID", run_state.institution_id, control);
-  profile_set("Data", "RecordType", record_definition->record_code, control);
-  printf("\nUpdating Control File %s...\n", control);
-  profile_set("Data", "Format", format_name(), control);
-  printf("    Format=%s\n", format_name());
-  char lines[NUMBER_SIZE];
-  snprintf(lines, sizeof lines, "%lu", totals.lines);
-  profile_set("Control", "NumberOfRecords", lines, control);
-  printf("    NumberOfRecords=%s\n", lines);
-  profile_set("Control", "Checksum", totals.checksum, control);
-  printf("    Checksum=%s\n", totals.checksum);
-  profile_set("Control", "AutoControl", "True", control);
-  char transaction[PROFILE_VALUE_SIZE];
-  if (profile_get("Control", "Transaction", transaction, control) == 0) {
-    profile_set("Control", "Transaction", "Create", control);
-    printf("    Transaction=%s\n", "Create");
-  }
-  check_contacts(control);
+  ControlUpdate update;
+  update_control_file(update);
+  save_control_file(update);
+  report_control_file(update);
 }

@@ -8,11 +8,18 @@
 // So each load and save reverses the order, which readers never notice since
 // they look entries up by name.
 //
+// A file that changes many times in a run can be held in memory instead
+// (profile_hold): its list stays, each operation works on it as though the
+// file had been written and read again in between, and the file is written
+// only when the run says its contents must be on the disk (profile_write).
+// What the file holds then is what the same operations on the file give.
+//
 // The rewrite is safe: the new text goes to a temporary file beside the old
-// one, which replaces the old file only when the whole text was written and
-// flushed. A file that cannot be read, or that its owner made read-only, is
-// left exactly as it is; the callers do not test results, so such a failure
-// is silent.
+// one (beside the file a symbolic link names), which replaces the old file
+// only when the whole text was written and flushed to the disk. When no
+// temporary file can be made there (a shared folder that the user may not
+// write), the file is rewritten in place. A file that cannot be read, or that
+// its owner made read-only, is left exactly as it is and counts as written.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,11 +29,12 @@
 
 namespace {
 
-enum { PROFILE_LINE_SIZE = 1024, PROFILE_GET_LIMIT = 31 };
+enum { PROFILE_LINE_SIZE = 1024, PROFILE_GET_LIMIT = 31, HELD_FILES = 2 };
 
 struct ProfileKey {
   char *key;
   char *value;
+  size_t value_size;  // bytes allocated for the value
   ProfileKey *next;
 };
 
@@ -40,7 +48,29 @@ struct ProfileStore {
   ProfileSection *sections;
 };
 
-ProfileStore profile_store;
+// A file held in memory. Its list is either the file's text as a load reads
+// it, or (once a value was set) what the last save would have written.
+struct HeldFile {
+  char path[PLATFORM_PATH_SIZE];  // empty: the slot is free
+  ProfileStore store;
+  bool as_written;  // the file's text is the store written out
+  bool changed;     // not yet on the disk
+  bool left_alone;  // read-only or unreadable: nothing is kept or written
+  // Whether the store reads back reversed (reads_back_reversed), kept as
+  // values are set: 1 yes, 0 no, -1 not known.
+  int reads_back;
+};
+
+HeldFile held_files[HELD_FILES];
+
+// The text of a store, written out; grown when a longer text needs it.
+struct TextBuffer {
+  char *text;
+  size_t size;
+  size_t length;
+};
+
+TextBuffer text_buffer;
 
 char *copy_text(const char *text, size_t length) {
   char *copy = (char *)malloc(length + 1);
@@ -60,19 +90,29 @@ bool same_name(const char *a, const char *b) {
   return ascii_lower(*a) == ascii_lower(*b);
 }
 
-ProfileSection *find_section(const char *name) {
-  for (ProfileSection *s = profile_store.sections; s; s = s->next)
-    if (same_name(s->name, name)) return s;
-  return nullptr;
+// The first section of that name, or with `last` the last one (which a load
+// of the written store would put first).
+ProfileSection *find_section(const ProfileStore &store, const char *name, bool last) {
+  ProfileSection *found = nullptr;
+  for (ProfileSection *s = store.sections; s; s = s->next)
+    if (same_name(s->name, name)) {
+      found = s;
+      if (!last) break;
+    }
+  return found;
 }
 
-ProfileKey *find_key(ProfileSection *section, const char *key) {
+ProfileKey *find_key(ProfileSection *section, const char *key, bool last) {
+  ProfileKey *found = nullptr;
   for (ProfileKey *k = section->keys; k; k = k->next)
-    if (same_name(k->key, key)) return k;
-  return nullptr;
+    if (same_name(k->key, key)) {
+      found = k;
+      if (!last) break;
+    }
+  return found;
 }
 
-ProfileSection *add_section(const char *name, size_t length) {
+ProfileSection *add_section(ProfileStore &store, const char *name, size_t length) {
   ProfileSection *section = (ProfileSection *)calloc(1, sizeof *section);
   if (!section) return nullptr;
   section->name = copy_text(name, length);
@@ -80,75 +120,90 @@ ProfileSection *add_section(const char *name, size_t length) {
     free(section);
     return nullptr;
   }
-  section->next = profile_store.sections;
-  profile_store.sections = section;
+  section->next = store.sections;
+  store.sections = section;
   return section;
 }
 
 bool add_key(ProfileSection *section, const char *key, size_t key_length, const char *value) {
   ProfileKey *entry = (ProfileKey *)calloc(1, sizeof *entry);
   if (!entry) return false;
+  const size_t value_length = strlen(value);
   entry->key = copy_text(key, key_length);
-  entry->value = copy_text(value, strlen(value));
+  entry->value = copy_text(value, value_length);
   if (!entry->key || !entry->value) {
     free(entry->key);
     free(entry->value);
     free(entry);
     return false;
   }
+  entry->value_size = value_length + 1;
   entry->next = section->keys;
   section->keys = entry;
   return true;
 }
 
+// A value set again and again (a message under -y) reuses its memory.
+bool replace_value(ProfileKey *entry, const char *value) {
+  const size_t n = strlen(value) + 1;
+  if (n > entry->value_size) {
+    char *grown = (char *)realloc(entry->value, n);
+    if (!grown) return false;
+    entry->value = grown;
+    entry->value_size = n;
+  }
+  memcpy(entry->value, value, n);
+  return true;
+}
+
 // One line without its line end: a section header, a key line of the front
 // section, or a line that is not kept. False when memory ran out.
-bool parse_line(const char *line) {
+bool parse_line(ProfileStore &store, const char *line) {
   const char *close = line[0] == '[' ? strchr(line, ']') : nullptr;
-  if (close) return add_section(line + 1, (size_t)(close - line - 1)) != nullptr;
+  if (close) return add_section(store, line + 1, (size_t)(close - line - 1)) != nullptr;
   const char *equals = strchr(line, '=');
-  if (!equals || !profile_store.sections) return true;
-  return add_key(profile_store.sections, line, (size_t)(equals - line), equals + 1);
+  if (!equals || !store.sections) return true;
+  return add_key(store.sections, line, (size_t)(equals - line), equals + 1);
 }
 
 // The line end is LF or CR LF; a CR without an LF after it (at the end of
 // the last line, or of a 1023-character piece) belongs to the line.
-void drop_line_end(char *line) {
+bool take_line(ProfileStore &store, char *line) {
   size_t n = strlen(line);
-  if (n == 0 || line[n - 1] != '\n') return;
-  line[--n] = '\0';
-  if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+  if (n > 0 && line[n - 1] == '\n') {
+    line[--n] = '\0';
+    if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+  }
+  return parse_line(store, line);
 }
 
-bool read_sections(FILE *file) {
+bool read_file(ProfileStore &store, FILE *file) {
   char line[PROFILE_LINE_SIZE];
-  while (fgets(line, sizeof line, file)) {
-    drop_line_end(line);
-    if (!parse_line(line)) return false;
-  }
+  while (fgets(line, sizeof line, file))
+    if (!take_line(store, line)) return false;
   return !ferror(file);
 }
 
-// Reads the file into the list. A missing file is created empty (so every
-// operation leaves the file behind). False when an existing file could not
-// be read whole, or memory ran out: the file must then not be rewritten from
-// a partial list.
-bool profile_load(const char *path) {
-  FILE *file = fopen(path, "r");
-  if (!file) {
-    if (errno != ENOENT) return false;
-    FILE *created = fopen(path, "a");
-    if (created) fclose(created);
-    return true;
+// Reads a text as read_file reads a file of that text: in pieces of up to
+// PROFILE_LINE_SIZE - 1 characters, each ending at its line feed.
+bool read_text(ProfileStore &store, const char *text) {
+  char line[PROFILE_LINE_SIZE];
+  while (*text != '\0') {
+    size_t n = 0;
+    while (n < sizeof line - 1 && text[n] != '\0') {
+      line[n] = text[n];
+      if (text[n++] == '\n') break;
+    }
+    line[n] = '\0';
+    text += n;
+    if (!take_line(store, line)) return false;
   }
-  bool ok = read_sections(file);
-  fclose(file);
-  return ok;
+  return true;
 }
 
-void profile_free(void) {
-  while (ProfileSection *section = profile_store.sections) {
-    profile_store.sections = section->next;
+void free_store(ProfileStore &store) {
+  while (ProfileSection *section = store.sections) {
+    store.sections = section->next;
     while (ProfileKey *key = section->keys) {
       section->keys = key->next;
       free(key->key);
@@ -160,67 +215,248 @@ void profile_free(void) {
   }
 }
 
-bool write_sections(FILE *file) {
-  for (ProfileSection *s = profile_store.sections; s; s = s->next) {
-    if (fprintf(file, "[%s]\n", s->name) < 0) return false;
-    for (ProfileKey *k = s->keys; k; k = k->next)
-      if (fprintf(file, "%s=%s\n", k->key, k->value) < 0) return false;
-    if (fprintf(file, "\n") < 0) return false;
+bool append(const char *text) {
+  const size_t n = strlen(text);
+  if (text_buffer.length + n + 1 > text_buffer.size) {
+    size_t size = text_buffer.size ? text_buffer.size : 1024;
+    while (size < text_buffer.length + n + 1) size *= 2;
+    char *grown = (char *)realloc(text_buffer.text, size);
+    if (!grown) return false;
+    text_buffer.text = grown;
+    text_buffer.size = size;
   }
-  return fflush(file) == 0 && !ferror(file);
+  memcpy(text_buffer.text + text_buffer.length, text, n + 1);
+  text_buffer.length += n;
+  return true;
 }
 
-// Writes the list to a temporary file beside the file, which replaces the
-// file once the whole text is written and flushed. On any failure the old
-// file stays as it was.
-void profile_save(const char *path) {
-  // Replacing would get round a read-only file: respect its owner's choice.
-  if (file_is_read_only(path)) return;
-  FileReplacement replacement;
-  if (!replacement_begin(&replacement, path)) return;
-  if (!write_sections(replacement.file)) {
-    replacement_abandon(&replacement);
-    return;
+// The store written out into text_buffer: "[%s]\n" per section, "%s=%s\n"
+// per key and an empty line after each section. False when memory ran out.
+bool write_text(const ProfileStore &store) {
+  text_buffer.length = 0;
+  if (!append("")) return false;
+  for (ProfileSection *s = store.sections; s; s = s->next) {
+    if (!append("[") || !append(s->name) || !append("]\n")) return false;
+    for (ProfileKey *k = s->keys; k; k = k->next)
+      if (!append(k->key) || !append("=") || !append(k->value) || !append("\n")) return false;
+    if (!append("\n")) return false;
   }
-  replacement_commit(&replacement);
+  return true;
+}
+
+// Reads the file into the list. A missing file is created empty (so every
+// operation leaves the file behind). False when an existing file could not
+// be read whole, or memory ran out: the file must then not be rewritten from
+// a partial list.
+bool load_file(ProfileStore &store, const char *path) {
+  FILE *file = fopen(path, "rb");
+  if (!file) {
+    if (errno != ENOENT) return false;
+    FILE *created = fopen(path, "a");
+    if (created) fclose(created);
+    return true;
+  }
+  bool ok = read_file(store, file);
+  fclose(file);
+  return ok;
+}
+
+bool write_whole(FILE *file) {
+  bool ok = fwrite(text_buffer.text, 1, text_buffer.length, file) == text_buffer.length;
+  return fflush(file) == 0 && !ferror(file) && ok;
+}
+
+// Writes the list over the file: through a temporary file that replaces it
+// once the whole text is on the disk (on any failure the old file stays), or,
+// when no temporary file can be made beside it, in place. False when the
+// file could not be written whole; true for a read-only file, left alone.
+bool save_file(const ProfileStore &store, const char *path) {
+  // Replacing would get round a read-only file: respect its owner's choice.
+  if (file_is_read_only(path)) return true;
+  if (!write_text(store)) return false;
+  FileReplacement replacement;
+  if (replacement_begin(&replacement, path)) {
+    if (write_whole(replacement.file)) return replacement_commit(&replacement);
+    replacement_abandon(&replacement);
+    return false;
+  }
+  FILE *file = fopen(path, "w");
+  if (!file) return false;
+  bool ok = write_whole(file);
+  return fclose(file) == 0 && ok;
+}
+
+// Sets the key in the list; false when memory ran out and nothing changed.
+bool set_value(ProfileStore &store, const char *section, const char *key, const char *value) {
+  ProfileSection *s = find_section(store, section, false);
+  if (!s) s = add_section(store, section, strlen(section));
+  if (!s) return false;
+  ProfileKey *k = find_key(s, key, false);
+  return k ? replace_value(k, value) : add_key(s, key, strlen(key), value);
+}
+
+// The value the list holds (searched from the back when `last`), at most
+// PROFILE_GET_LIMIT characters of it; the empty text when there is none.
+void get_value(const ProfileStore &store, const char *section, const char *key, char *result,
+               bool last) {
+  result[0] = '\0';
+  ProfileSection *s = find_section(store, section, last);
+  ProfileKey *k = s ? find_key(s, key, last) : nullptr;
+  if (!k) return;
+  size_t n = 0;
+  while (n < PROFILE_GET_LIMIT && k->value[n] != '\0') {
+    result[n] = k->value[n];
+    ++n;
+  }
+  result[n] = '\0';
+}
+
+// True when a line of the written text is read back as the line that was
+// written: no line feed in it, no carriage return at its end, and short
+// enough to be read in one piece.
+bool line_reads_back(const char *text, size_t before) {
+  const size_t n = strlen(text);
+  return before + n <= PROFILE_LINE_SIZE - 2 && !memchr(text, '\n', n) &&
+         (n == 0 || text[n - 1] != '\r');
+}
+
+bool entry_reads_back(const char *section, const char *key, const char *value) {
+  return !strchr(section, ']') && line_reads_back(section, 2) && key[0] != '[' &&
+         !strpbrk(key, "=\n") && line_reads_back(value, strlen(key) + 1);
+}
+
+// True when writing the list and loading the text again gives the same
+// entries in reverse order, as it does for every ordinary list: then a load
+// is the reversal, done in place. Otherwise the text itself is read.
+bool reads_back_reversed(const ProfileStore &store) {
+  for (ProfileSection *s = store.sections; s; s = s->next) {
+    if (!s->keys && !entry_reads_back(s->name, "", "")) return false;
+    for (ProfileKey *k = s->keys; k; k = k->next)
+      if (!entry_reads_back(s->name, k->key, k->value)) return false;
+  }
+  return true;
+}
+
+bool held_reads_back(HeldFile &held) {
+  if (held.reads_back < 0) held.reads_back = reads_back_reversed(held.store) ? 1 : 0;
+  return held.reads_back == 1;
+}
+
+template <typename Entry>
+Entry *reversed(Entry *list) {
+  Entry *front = nullptr;
+  while (list) {
+    Entry *next = list->next;
+    list->next = front;
+    front = list;
+    list = next;
+  }
+  return front;
+}
+
+// The held list as a load of the file's present text would give it.
+bool held_as_read(HeldFile &held) {
+  if (!held.as_written) return true;
+  held.as_written = false;
+  if (held_reads_back(held)) {
+    held.store.sections = reversed(held.store.sections);
+    for (ProfileSection *s = held.store.sections; s; s = s->next) s->keys = reversed(s->keys);
+    return true;
+  }
+  if (!write_text(held.store)) {
+    held.as_written = true;
+    return false;
+  }
+  ProfileStore read{};
+  bool ok = read_text(read, text_buffer.text);
+  free_store(held.store);
+  held.store = read;
+  held.reads_back = -1;
+  return ok;
+}
+
+HeldFile *find_held(const char *path) {
+  for (HeldFile &held : held_files)
+    if (held.path[0] != '\0' && strcmp(held.path, path) == 0) return &held;
+  return nullptr;
 }
 
 }  // namespace
 
-int profile_set(const char *section, const char *key, const char *value, const char *path) {
-  if (profile_load(path)) {
-    ProfileSection *s = find_section(section);
-    if (!s) s = add_section(section, strlen(section));
-    bool changed = false;
-    if (s) {
-      ProfileKey *k = find_key(s, key);
-      if (!k) {
-        changed = add_key(s, key, strlen(key), value);
-      } else if (char *copy = copy_text(value, strlen(value))) {
-        free(k->value);
-        k->value = copy;
-        changed = true;
-      }
+void profile_hold(const char *path, bool fresh) {
+  if (find_held(path)) return;
+  for (HeldFile &held : held_files) {
+    if (held.path[0] != '\0') continue;
+    if (strlen(path) >= sizeof held.path) return;
+    memcpy(held.path, path, strlen(path) + 1);
+    held.store = ProfileStore{};
+    held.as_written = false;
+    held.changed = false;
+    held.reads_back = -1;
+    // A read-only file is still read; the values set are not kept, as
+    // they are not when each operation rereads the file.
+    held.left_alone = file_is_read_only(path);
+    if (fresh) return;
+    // What the first operation on the file would read; like it, a missing
+    // file is created (at the first write).
+    FILE *file = fopen(path, "rb");
+    if (!file) {
+      held.changed = errno == ENOENT;
+      held.left_alone = held.left_alone || !held.changed;
+      return;
     }
-    if (changed) profile_save(path);
+    if (!read_file(held.store, file)) held.left_alone = true;
+    fclose(file);
+    return;
   }
-  profile_free();
+}
+
+bool profile_write(const char *path) {
+  HeldFile *held = find_held(path);
+  if (!held || held->left_alone || !held->changed) return true;
+  if (!save_file(held->store, path)) return false;
+  held->changed = false;
+  return true;
+}
+
+bool profile_release(const char *path) {
+  bool ok = profile_write(path);
+  if (HeldFile *held = find_held(path)) {
+    free_store(held->store);
+    held->path[0] = '\0';
+  }
+  return ok;
+}
+
+int profile_set(const char *section, const char *key, const char *value, const char *path) {
+  if (HeldFile *held = find_held(path)) {
+    if (!held->left_alone && held_as_read(*held) && set_value(held->store, section, key, value)) {
+      held->as_written = held->changed = true;
+      if (held->reads_back == 1 && !entry_reads_back(section, key, value)) held->reads_back = 0;
+    }
+    return 1;
+  }
+  ProfileStore store{};
+  if (load_file(store, path) && set_value(store, section, key, value)) save_file(store, path);
+  free_store(store);
   return 1;
 }
 
 uint32_t profile_get(const char *section, const char *key, char *result, const char *path) {
-  result[0] = '\0';
-  profile_load(path);
-  ProfileSection *s = find_section(section);
-  ProfileKey *k = s ? find_key(s, key) : nullptr;
-  if (k) {
-    size_t n = 0;
-    while (n < PROFILE_GET_LIMIT && k->value[n] != '\0') {
-      result[n] = k->value[n];
-      ++n;
+  if (HeldFile *held = find_held(path)) {
+    if (held->as_written && !held_reads_back(*held)) {
+      ProfileStore read{};
+      if (write_text(held->store)) read_text(read, text_buffer.text);
+      get_value(read, section, key, result, false);
+      free_store(read);
+    } else {
+      get_value(held->store, section, key, result, held->as_written);
     }
-    result[n] = '\0';
+    return (uint32_t)strlen(result);
   }
-  profile_free();
+  ProfileStore store{};
+  load_file(store, path);
+  get_value(store, section, key, result, false);
+  free_store(store);
   return (uint32_t)strlen(result);
 }

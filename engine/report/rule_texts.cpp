@@ -51,6 +51,7 @@ bool read_big_endian(FILE *file, uint32_t *value) {
 // lookups read past its end and show whatever lies there; the run stops as
 // for a file that cannot be opened, naming the file and the fault.
 [[noreturn]] void malformed_short_texts(const char *fault) {
+  fflush(stdout);
   fprintf(stderr, "Can't read: %s.bin: %s\n", record_definition->record_code, fault);
   internal_error(IERR_FINPUT);
 }

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 static void cannot_open(const char *name, uint32_t code) {
+  fflush(stdout);
   fprintf(stderr, "Can't open: %s\n", name);
   internal_error(code);
 }
@@ -17,6 +18,7 @@ static void cannot_open(const char *name, uint32_t code) {
 // that is the data file.
 static void refuse_data_file(const char *name, uint32_t code) {
   if (!same_file(run_state.data_file, name)) return;
+  fflush(stdout);
   fprintf(stderr, "Can't open: %s: it is the data file\n", name);
   if (strcmp(name, run_state.info_file_name) == 0) run_state.info_file_name[0] = '\0';
   internal_error(code);
@@ -45,13 +47,20 @@ static FILE *open_batch_file(const char *name, const char *mode) {
   return file;
 }
 
+enum { BATCH_FILE_NAME_SIZE = 32 };
+
+// The name of a batch file: the batch number and the suffix (".ERRORS").
+static void name_batch_file(char (&name)[BATCH_FILE_NAME_SIZE], const char *suffix) {
+  snprintf(name, sizeof name, "%08lu%s", (unsigned long)run_options.batch_number, suffix);
+}
+
 static void open_batch_run_files(void) {
-  char batch[16], summary[32], errors[32], warnings[32], long_texts[32];
-  snprintf(batch, sizeof batch, "%08lu", (unsigned long)run_options.batch_number);
-  snprintf(run_state.info_file_name, sizeof run_state.info_file_name, "%s.INF", batch);
-  snprintf(summary, sizeof summary, "%s.SUMMARY", batch);
-  snprintf(errors, sizeof errors, "%s.ERRORS", batch);
-  snprintf(warnings, sizeof warnings, "%s.WARNINGS", batch);
+  char summary[BATCH_FILE_NAME_SIZE], errors[BATCH_FILE_NAME_SIZE], warnings[BATCH_FILE_NAME_SIZE],
+      long_texts[BATCH_FILE_NAME_SIZE];
+  name_batch_file(run_state.info_file_name, ".INF");
+  name_batch_file(summary, ".SUMMARY");
+  name_batch_file(errors, ".ERRORS");
+  name_batch_file(warnings, ".WARNINGS");
   snprintf(long_texts, sizeof long_texts, "%srl.csv", record_definition->record_code);
 
   run_state.data_file = fopen(run_state.data_file_name, "rb");
@@ -72,4 +81,53 @@ void open_run_files(void) {
     open_batch_run_files();
   else
     open_normal_run_files();
+}
+
+void cannot_write(const char *name) {
+  if (!run_options.batch_mode) {
+    fflush(stdout);
+    fprintf(stderr, "Can't write: %s\n", name);
+  }
+  internal_error(IERR_FOUTPUT);
+}
+
+// True when everything written to the file reached it and it closed.
+static bool closed_whole(FILE *file) {
+  const bool written = fflush(file) == 0 && !ferror(file);
+  return fclose(file) == 0 && written;
+}
+
+// Every file is closed; the first that was not written whole is reported.
+void close_run_files(void) {
+  fclose(run_state.data_file);
+  if (!run_options.batch_mode) {
+    if (!closed_whole(run_state.error_file)) cannot_write(run_state.error_file_name);
+    return;
+  }
+  struct BatchFile {
+    FILE *file;
+    const char *suffix;  // nullptr: the batch output named with -o
+  };
+  const BatchFile batch_files[] = {
+      {run_state.batch_output, nullptr},
+      {run_state.summary_file, ".SUMMARY"},
+      {run_state.errors_file, ".ERRORS"},
+      {run_state.warnings_file, ".WARNINGS"},
+  };
+  const char *failed = nullptr;
+  char name[BATCH_FILE_NAME_SIZE];
+  for (const BatchFile &batch_file : batch_files) {
+    if (closed_whole(batch_file.file) || failed) continue;
+    if (!batch_file.suffix) {
+      failed = run_options.batch_output_path;
+      continue;
+    }
+    name_batch_file(name, batch_file.suffix);
+    failed = name;
+  }
+  if (failed) cannot_write(failed);
+}
+
+void save_information_file(void) {
+  if (!profile_write(run_state.info_file_name)) cannot_write(run_state.info_file_name);
 }

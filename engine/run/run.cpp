@@ -165,7 +165,10 @@ static void validate_line(void) {
 static void read_error(void) {
   // A read error is no end of file: the run would otherwise report the
   // lines read so far as the whole file.
-  if (!run_options.batch_mode) fprintf(stderr, "Can't read: %s\n", run_state.data_file_name);
+  if (!run_options.batch_mode) {
+    fflush(stdout);
+    fprintf(stderr, "Can't read: %s\n", run_state.data_file_name);
+  }
   internal_error(IERR_FINPUT);
 }
 
@@ -188,7 +191,10 @@ static void start_run(int argc, char **argv) {
     }
   }
   open_run_files();
+  // The run rebuilds the information file, in memory until it must be on
+  // the disk: at the end of the start-up, at a fatal stop and at the end.
   file_remove(run_state.info_file_name);
+  profile_hold(run_state.info_file_name, true);
   load_reference_data();
   write_report_header();
   if (!run_options.batch_mode) {
@@ -198,6 +204,7 @@ static void start_run(int argc, char **argv) {
   }
   profile_set("Main", "RulesVersion", def->rules_version, run_state.info_file_name);
   profile_set("Main", "DateWritten", def->date_written, run_state.info_file_name);
+  save_information_file();
   run_state.line_number = 1;
   memset(run_state.line, 0, sizeof run_state.line);
 }
@@ -237,17 +244,8 @@ static void process_lines(void) {
 
 static int end_run(int argc, char **argv) {
   --run_state.line_number;
-  if (run_options.batch_mode) {
-    write_rule_summary();
-    fclose(run_state.data_file);
-    fclose(run_state.batch_output);
-    fclose(run_state.summary_file);
-    fclose(run_state.errors_file);
-    fclose(run_state.warnings_file);
-  } else {
-    fclose(run_state.data_file);
-    fclose(run_state.error_file);
-  }
+  if (run_options.batch_mode) write_rule_summary();
+  close_run_files();
   run_state.end_time = (int32_t)time(nullptr);
   write_completion(argc, argv);
   if (run_options.explain) release_rule_texts();

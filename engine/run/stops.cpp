@@ -28,16 +28,18 @@ static void wait_for_key(void) {
 // inside becomes one space.
 static void record_structure_error(void) {
   char one_line[MESSAGE_TEXT_SIZE];
-  const char *from = run_state.message_text;
-  while (*from == '\n' || *from == '\r') ++from;
+  const size_t room = sizeof one_line - 1;
+  const char *from = run_state.message_text + strspn(run_state.message_text, "\r\n");
   size_t n = 0;
-  while (*from != '\0' && n < sizeof one_line - 1) {
-    if (*from == '\n' || *from == '\r') {
-      while (*from == '\n' || *from == '\r') ++from;
-      if (*from != '\0') one_line[n++] = ' ';
-      continue;
-    }
-    one_line[n++] = *from++;
+  while (*from != '\0' && n < room) {
+    size_t text = strcspn(from, "\r\n");
+    if (text > room - n) text = room - n;
+    memcpy(one_line + n, from, text);
+    n += text;
+    from += text;
+    if (n == room) break;
+    from += strspn(from, "\r\n");
+    if (*from != '\0') one_line[n++] = ' ';
   }
   one_line[n] = '\0';
   profile_set("Flags", "DataStructureError", one_line, run_state.info_file_name);
@@ -50,27 +52,40 @@ void structure_error(void) {
     fprintf(run_state.errors_file, "\n%s\n", run_state.message_text);
     fprintf(run_state.summary_file, "\n%s\n", run_state.message_text);
     record_structure_error();
+    close_run_files();
     profile_set("Main", "ExitCode", "0", run_state.info_file_name);
+    save_information_file();
     end_process(0);
   }
   fprintf(run_state.error_file, "\n%-16s Line %08lu: Data Structure Error %s\n",
           run_state.data_file_name, (unsigned long)run_state.line_number, run_state.message_text);
+  fflush(stdout);
   fprintf(stderr, "\n%-16s Line %08lu: Data Structure Error, please see error file. \n",
           run_state.data_file_name, (unsigned long)run_state.line_number);
   record_structure_error();
+  // Ending with status 0 says that the run's files are whole: they are
+  // checked as at the end of a run.
+  if (!run_options.allow_structure_errors) {
+    close_run_files();
+    save_information_file();
+  }
   wait_for_key();
   if (run_options.allow_structure_errors) return;
   end_process(0);
 }
 
 void internal_error(uint32_t code) {
+  fflush(stdout);
+  // The information file, held in memory, is written if it still can be.
   if (run_options.batch_mode) {
     fprintf(stderr, "%08lu #############    ### ######## %u      ####   #\n",
             (unsigned long)run_state.line_number, code);
     if (run_state.info_file_name[0] != '\0')
       profile_set("Flags", "InternalError", internal_error_name(code), run_state.info_file_name);
+    profile_write(run_state.info_file_name);
     end_process((int)code);
   }
+  profile_write(run_state.info_file_name);
   if (code != IERR_USAGE)
     fprintf(stderr, "%s- Internal Error: #%u\n", run_state.program_name, code);
   fclose(stderr);

@@ -179,6 +179,24 @@ TEST(Run, AllowedStructureErrorsAreAllReportedAndTheRunGoesOn) {
   EXPECT_NE(r.out.find("Complete. 4 lines from data.csv"), std::string::npos) << r;
 }
 
+// The information file holds the Ctrl-Z byte of the message; reading the file
+// back in text mode on Windows would end it there and lose what follows.
+TEST(Run, AllowedCtrlZKeepsTheWholeInformationFile) {
+  WorkDir dir;
+  write_reference_files(dir);
+  dir.write("data.csv",
+            record() + "\n57026,0001,A\x1a" + record().substr(12) + "\n" + record() + "\n");
+  RunResult r = dir.run("57026", {"data.csv", "-n", "-q", "-y"});
+  EXPECT_EQ(r.status, 1) << r;
+  std::string info = dir.read("57026.INF");
+  EXPECT_NE(info.find("DataStructureError=Illegal character (\x1a) in Data File, Line 2 at "
+                      "position 13. Processing terminated due to illegal character.\n"),
+            std::string::npos)
+      << info;
+  for (const char *key : {"\nRulesVersion=", "\nDateWritten=", "\nNumberOfRecords=3\n"})
+    EXPECT_NE(info.find(key), std::string::npos) << key << "\n" << info;
+}
+
 TEST(Run, ShortLinesOnlyForIdentifiersWithZeroAsThirdCharacter) {
   WorkDir dir;
   write_reference_files(dir);

@@ -79,9 +79,7 @@ std::string sample_with(const std::string &sample, const std::string &after_seco
 }
 
 RunResult summarise(const WorkDir &dir, const std::vector<std::string> &args) {
-  std::vector<std::string> argv{"dorv-summary"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return dir.run_command(DORV_SUMMARY, argv);
+  return dir.run("dorv-summary", args);
 }
 
 // Runs a validator with -uc on a data file and makes the page of its report.

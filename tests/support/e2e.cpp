@@ -1,5 +1,6 @@
 #include "e2e.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -154,6 +155,7 @@ RunResult WorkDir::run_command(const std::string &executable, const std::vector<
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    if (child_setup_ && !child_setup_()) _exit(126);
     std::vector<char *> cargv;
     for (const std::string &a : argv) cargv.push_back(const_cast<char *>(a.c_str()));
     cargv.push_back(nullptr);
@@ -172,6 +174,17 @@ RunResult WorkDir::run_command(const std::string &executable, const std::vector<
   return r;
 }
 
+std::vector<std::string> directory_entries(const std::string &path) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(path.c_str())) {
+    while (dirent *e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
 std::string program_path(const std::string &record_code) {
   const char *programs = getenv("DORV_TEST_PROGRAMS");
   if (under_launcher() && programs && *programs) {
@@ -180,6 +193,7 @@ std::string program_path(const std::string &record_code) {
     free(folder);
     return path;
   }
+  if (record_code == "dorv-summary") return PROGRAM_SUMMARY;
   return record_code == "57026" ? PROGRAM_57026 : PROGRAM_57025;
 }
 std::string source_data_dir() {

@@ -2,6 +2,7 @@
 // it, the real program run there, and everything it wrote read back.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -42,17 +43,23 @@ class WorkDir {
   // ("57026" or "57025") into the directory.
   void copy_shipped_data(const std::string &record_code) const;
 
-  // Runs the program of the record code ("57026", "57025") in the directory
-  // with argv[0] set to the record code, so that console output does not
-  // depend on where the build lives.
+  // Runs the program of the record code ("57026", "57025"), or
+  // "dorv-summary", in the directory with argv[0] set to that name, so that
+  // console output does not depend on where the build lives.
   RunResult run(const std::string &record_code, const std::vector<std::string> &args,
                 const std::string &input = "") const;
   // Runs any executable with the given arguments (argv[0] included).
   RunResult run_command(const std::string &executable, const std::vector<std::string> &argv,
                         const std::string &input = "") const;
 
+  // Called in the child of every later run, just before the program starts
+  // (a file-size limit, another user); when it returns false the child ends
+  // with status 126 instead.
+  void set_child_setup(std::function<bool()> setup) { child_setup_ = std::move(setup); }
+
  private:
   std::string path_;
+  std::function<bool()> child_setup_;
 };
 
 // The console output and information file with the elapsed seconds set to
@@ -69,8 +76,11 @@ std::string comma_joined(const std::vector<std::string> &values, bool quoted = f
 // Each value left-justified in its width (a longer value is kept whole).
 std::string fixed_joined(const std::vector<std::string> &values, const std::vector<size_t> &widths);
 
-// Path of the built program of a record code: under a launcher the
-// program in the folder DORV_TEST_PROGRAMS.
+// The names in a folder but "." and "..", in the order the folder lists them.
+std::vector<std::string> directory_entries(const std::string &path);
+
+// Path of the built program of a record code (or of "dorv-summary"): under
+// a launcher the program in the folder DORV_TEST_PROGRAMS.
 std::string program_path(const std::string &record_code);
 // True when the programs run through a launcher (DORV_TEST_LAUNCHER, such
 // as "wine" for the Windows programs). Their console output and the text

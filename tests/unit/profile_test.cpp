@@ -1,6 +1,5 @@
 // The section/key=value store: order of sections and keys after each
 // rewrite, lookups, dropped lines, and the safe rewrite.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -133,17 +132,6 @@ TEST(ProfileGet, MissingFileReadsEmptyAndIsCreated) {
   EXPECT_EQ(dir.read("new.ctl"), "");
 }
 
-std::vector<std::string> directory_entries(const std::string &path) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(path.c_str())) {
-    while (dirent *e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
 mode_t file_mode(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -240,5 +228,130 @@ INSTANTIATE_TEST_SUITE_P(Modes, ProfileReadOnly,
                          [](const testing::TestParamInfo<ReadOnlyCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// A file held in memory ends as the same operations leave it on the disk,
+// whatever its texts: the order reversed at every load and save, values that
+// do not read back as written (a line feed, a carriage return at the end, a
+// line longer than a read), and what a file read at the start holds.
+struct Operation {
+  const char *section, *key;
+  std::string value;  // "?" : a lookup, compared between the two
+};
+
+struct HeldCase {
+  const char *name;
+  const char *before;  // file content, or kMissing
+  std::vector<Operation> operations;
+};
+
+class ProfileHeld : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(ProfileHeld, SameAsEachOperationOnTheFile) {
+  const HeldCase &c = GetParam();
+  WorkDir dir;
+  const std::string direct = dir.file("direct.ini"), held = dir.file("held.ini");
+  for (const char *name : {"direct.ini", "held.ini"})
+    if (c.before) dir.write(name, c.before);
+  profile_hold(held.c_str(), false);
+  for (size_t i = 0; i < c.operations.size(); ++i) {
+    const Operation &o = c.operations[i];
+    if (o.value == "?") {
+      char on_disk[32], in_memory[32];
+      EXPECT_EQ(profile_get(o.section, o.key, on_disk, direct.c_str()),
+                profile_get(o.section, o.key, in_memory, held.c_str()));
+      EXPECT_STREQ(on_disk, in_memory) << "lookup " << i;
+      continue;
+    }
+    profile_set(o.section, o.key, o.value.c_str(), direct.c_str());
+    profile_set(o.section, o.key, o.value.c_str(), held.c_str());
+    if (i % 3 == 2) {
+      EXPECT_TRUE(profile_write(held.c_str()));
+      EXPECT_EQ(dir.read("held.ini"), dir.read("direct.ini")) << "after operation " << i;
+    }
+  }
+  EXPECT_TRUE(profile_release(held.c_str()));
+  EXPECT_EQ(dir.read("held.ini"), dir.read("direct.ini"));
+  EXPECT_EQ(dir.exists("held.ini"), dir.exists("direct.ini"));
+}
+
+const std::string kPiece(1100, 'p');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileHeld,
+    testing::Values(HeldCase{"RunRecords",
+                             kMissing,
+                             {{"Main", "Version", "2.27"},
+                              {"Main", "RulesVersion", "1.2"},
+                              {"Main", "DateWritten", "2007"},
+                              {"Flags", "DataStructureError", "first"},
+                              {"Flags", "DataStructureError", "second, longer than the first"},
+                              {"Flags", "DataStructureError", "third"},
+                              {"Main", "NumberOfRecords", "3"},
+                              {"Time", "SecondsElapsed", "0"},
+                              {"Args", "Arg000", "57026"},
+                              {"Args", "nArgs", "1"},
+                              {"Main", "ExitCode", "1"}}},
+                    HeldCase{"TextsThatDoNotReadBack",
+                             kMissing,
+                             {{"Main", "A", "1"},
+                              {"Args", "Arg001", "two\nlines"},
+                              {"Main", "B", "2"},
+                              {"Args", "Arg002", "ends with CR\r"},
+                              {"Args", "Arg003", kPiece},
+                              {"Args", "Arg004", "[x]=y"},
+                              {"Main", "A", "?"},
+                              {"Args", "Arg001", "?"},
+                              {"Main", "C", "3"},
+                              {"Args", "nArgs", "5"}}},
+                    HeldCase{"LookupsBetweenSets",
+                             "; office\n[Contact]\nName=Jo\n[Control]\nTransaction=Amend\n",
+                             {{"Institution", "DORVID", "0053"},
+                              {"Control", "Transaction", "?"},
+                              {"Contact", "Email", "?"},
+                              {"Contact", "Email", ""},
+                              {"Contact", "Name", "?"},
+                              {"Control", "Checksum", "65"},
+                              {"Contact", "Email", "?"}}},
+                    HeldCase{"DuplicateSectionsInTheFile",
+                             "[S]\nA=1\nA=2\n[s]\nA=3\nB=4\n",
+                             {{"S", "A", "?"},
+                              {"S", "C", "5"},
+                              {"S", "A", "?"},
+                              {"S", "B", "?"},
+                              {"S", "A", "6"},
+                              {"S", "A", "?"},
+                              {"T", "A", "7"},
+                              {"S", "A", "?"}}},
+                    HeldCase{"LookupOnlyOnAMissingFile", kMissing, {{"Main", "A", "?"}}}),
+    [](const testing::TestParamInfo<HeldCase> &info) { return std::string(info.param.name); });
+
+TEST(ProfileHeld, NothingReachesTheDiskBeforeTheWrite) {
+  WorkDir dir;
+  const std::string path = dir.file("run.INF");
+  dir.write("run.INF", "[Old]\nA=1\n");
+  profile_hold(path.c_str(), true);
+  profile_set("Main", "B", "2", path.c_str());
+  EXPECT_EQ(dir.read("run.INF"), "[Old]\nA=1\n");
+  EXPECT_TRUE(profile_release(path.c_str()));
+  EXPECT_EQ(dir.read("run.INF"), "[Main]\nB=2\n\n") << "a fresh copy starts empty";
+}
+
+TEST(ProfileHeld, FailedWriteIsReportedAndTheOldFileKept) {
+  WorkDir dir;
+  const std::string path = dir.file("run.INF");
+  int status = in_child([&] {
+    profile_hold(path.c_str(), false);
+    profile_set("Main", "A", "1", path.c_str());
+    if (!profile_write(path.c_str())) return 1;
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {16, 16};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    profile_set("Main", "B", std::string(64, 'b').c_str(), path.c_str());
+    return profile_release(path.c_str()) ? 3 : 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.read("run.INF"), "[Main]\nA=1\n\n");
+  EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"run.INF"});
+}
 
 }  // namespace
