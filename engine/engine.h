@@ -508,10 +508,9 @@ inline bool field_is_one_of(uint32_t index, const CodeList &codes) {
   const uint64_t word = index < held_line.count && held_line.words
                             ? held_value_word(v) | (uint64_t)v.length << 56
                             : code_word(v.value, v.length);
-  // Every code is compared, without a branch on the value.
-  bool found = false;
-  for (uint32_t i = 0; i < codes.count; ++i) found |= codes.code[i] == word;
-  return found;
+  for (uint32_t i = 0; i < codes.count; ++i)
+    if (codes.code[i] == word) return true;
+  return false;
 }
 // The value is in the list.
 inline bool field_in_list(uint32_t index, const ValidEntryList *list) {
