@@ -16,21 +16,11 @@ struct IndexSlot {
   uint32_t entry;   // position in the list + 1; 0 for a free slot
 };
 
-// A list of a few short codes is also kept as a row of words, each code's
-// characters with its length in the top byte, which a lookup compares all
-// at once, without a branch on the data. A value's top byte is its length,
-// or for eight characters the eighth with bit 3 set; the unused words have
-// a top byte that is neither.
-enum { SHORT_LIST_SIZE = 16, SHORT_CODE_MAX = 7 };
-static const uint64_t NO_CODE = 0xF0ull << 56;
-
 // Allocated together with its slots, which follow it in the same block.
 struct EntryIndex {
   uint32_t mask;               // slot count - 1; the count is a power of two
   const char *const *entries;  // the list's array when the index was built
   IndexSlot *slots;
-  bool short_list;  // every entry is in short_words
-  uint64_t short_words[SHORT_LIST_SIZE];
 };
 
 static uint32_t text_length(const char *text) {
@@ -144,16 +134,6 @@ void build_entry_index(ValidEntryList *list) {
   index->entries = list->entries;
   index->slots = (IndexSlot *)(index + 1);
   insert_entries(index, list);
-  index->short_list = list->count <= SHORT_LIST_SIZE;
-  for (uint32_t k = 0; k < SHORT_LIST_SIZE; ++k) {
-    if (k >= list->count) {
-      index->short_words[k] = NO_CODE;
-      continue;
-    }
-    const uint32_t length = text_length(list->entries[k]);
-    index->short_list = index->short_list && length <= SHORT_CODE_MAX;
-    index->short_words[k] = text_key(list->entries[k], length) | (uint64_t)length << 56;
-  }
   list->index = index;
 }
 
@@ -176,14 +156,6 @@ bool entry_index_contains(const EntryIndex *index, const char *text, uint32_t le
 }
 
 bool entry_index_contains_word(const EntryIndex *index, uint64_t key, uint32_t length) {
-  if (index->short_list) {
-    // Eight characters never match: the top byte of their word is a
-    // character with the length's bit 3 set, above every short code's length.
-    const uint64_t word = key | (uint64_t)length << 56;
-    bool found = false;
-    for (uint32_t k = 0; k < SHORT_LIST_SIZE; ++k) found |= index->short_words[k] == word;
-    return found;
-  }
   const uint32_t mask = index->mask;
   for (uint32_t i = short_text_hash(key, length) & mask;; i = (i + 1) & mask) {
     const IndexSlot &slot = index->slots[i];
