@@ -68,7 +68,15 @@ struct RecordDefinition {
   uint32_t staff_id_field;  // index of STAFFID
   const char *rules_version;
   const char *date_written;
+  // What the reports show of this record type: the field whose text fills
+  // the Contract ID column of the batch detail lines and the full-text
+  // layouts (NO_FIELD: the layouts have no such column), and whether the
+  // two trailing columns carry INSTID's text (otherwise four spaces each).
+  uint32_t contract_id_field;
+  bool institution_columns;
 };
+
+enum : uint32_t { NO_FIELD = UINT32_MAX };
 
 // One row of a record layout table, for the rule sets' tables: a released
 // field validated by validate_<name>, with the default variant predicate.
@@ -310,8 +318,8 @@ void validate_fields(void);
 // Settles which handlers validate_fields runs, from the -i and -n choices;
 // called once before the first line.
 void prepare_field_calls(void);
-// True for the contract record (record code "..26"), whose batch detail
-// lines and full-text layouts carry a Contract ID column.
+// True when the record's batch detail lines and full-text layouts carry a
+// Contract ID column (its definition names the field).
 bool record_has_contract_id(void);
 
 // Short rule texts (the record code + ".bin") and long texts (+ "rl.csv").

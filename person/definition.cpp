@@ -52,4 +52,5 @@ RuleEntry person_rules[49] = {
 
 const RecordDefinition person_definition = {
     "57025", 25, 23, person_fields, 49, person_rules, STAFFID, "1.4", "2007-08-31 10:04:34",
+    NO_FIELD, false,
 };

@@ -14,7 +14,6 @@ enum {
   CONTRACT_ID_WIDTH = 20,
   DATA_WIDTH = 127,  // separated input
   SHOWN_VALUE_WIDTH = 41,
-  CONTRACT_ID_FIELD = 4,  // CONTID, the fifth field
   ERROR_SEVERITY = 10,
   COLUMN_SIZE = 1024
 };
@@ -55,12 +54,6 @@ void copy_separated_value(char *to, size_t size, const FLD *field) {
   copy_bounded(to, size, run_state.line + field->start);
 }
 
-// The institution columns exist only for record codes "..11" and "..12".
-bool record_has_institution_columns(void) {
-  const char *code = record_definition->record_code;
-  return code[3] == '1' && (code[4] == '1' || code[4] == '2');
-}
-
 // "<value>", or "<" with the first 41 characters and "...>" for a longer one.
 void bracket_value(void) {
   if (strlen(failure.data) <= SHOWN_VALUE_WIDTH) {
@@ -81,13 +74,14 @@ void take_columns(const FLD *field, uint32_t rule, uint32_t severity) {
   failure.severity = severity;
   copy_bounded(failure.id, sizeof failure.id, field_text(def->staff_id_field));
   failure.contract_id[0] = '\0';
-  if (record_has_contract_id() && def->field_count > CONTRACT_ID_FIELD)
-    copy_bounded(failure.contract_id, sizeof failure.contract_id, field_text(CONTRACT_ID_FIELD));
+  if (def->contract_id_field < def->field_count)
+    copy_bounded(failure.contract_id, sizeof failure.contract_id,
+                 field_text(def->contract_id_field));
   if (run_options.input_type == INPUT_FIXED)
     copy_bounded(failure.data, sizeof failure.data, field_text(run_state.current_field));
   else
     copy_separated_value(failure.data, DATA_WIDTH + 1, field);
-  if (record_has_institution_columns())
+  if (def->institution_columns)
     copy_bounded(failure.institution, sizeof failure.institution, field_text(FIELD_INSTID));
   else
     copy_bounded(failure.institution, sizeof failure.institution, "    ");
@@ -213,8 +207,7 @@ uint32_t count_failure(uint32_t rule, uint32_t severity) {
 }  // namespace
 
 bool record_has_contract_id(void) {
-  const char *code = record_definition->record_code;
-  return code[3] == '2' && code[4] == '6';
+  return record_definition->contract_id_field != NO_FIELD;
 }
 
 // The report and the count of a field's result.
