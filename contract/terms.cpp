@@ -11,34 +11,28 @@ namespace contract {
 enum { SEVERITY_WARNING = 9 };  // the one warning of the contract rules, 31022
 
 // What the rules of ACEMPFUN, TCHWLH and GRADE ask of the three activities,
-// worked out once for the line that the run driver holds (and afresh at
-// every call when no line is held).
-struct ActivityFacts {
-  uint64_t line;
-  bool is_2a;       // at least one of the three activities is "2A"
-  bool all_in_set;  // every activity is one of activity_set (an empty one is not)
-};
+// worked out once for the line that the run driver holds.
+enum ActivityFact { FACT_2A_CONTRACT, FACT_ACTIVITIES_IN_SET };
 
-static const ActivityFacts &activity_facts() {
+// At least one of the three activities is "2A".
+static bool any_activity_2a() {
+  return field_is(ACT1, "2A") || field_is(ACT2, "2A") || field_is(ACT3, "2A");
+}
+
+// Every activity is one of the set (an empty one is not).
+static bool every_activity_in_set() {
   static constexpr CodeList activity_set =
       code_list("1", "2B", "3A", "3B", "3C", "4A", "4B", "5", "6", "7", "8", "9", "XX");
-  static ActivityFacts facts;
-  const uint64_t line = field_values_held_line();
-  if (line == 0 || line != facts.line) {
-    facts.line = line;
-    facts.is_2a = field_is(ACT1, "2A") || field_is(ACT2, "2A") || field_is(ACT3, "2A");
-    facts.all_in_set = field_is_one_of(ACT1, activity_set) && field_is_one_of(ACT2, activity_set) &&
-                       field_is_one_of(ACT3, activity_set);
-  }
-  return facts;
+  return field_is_one_of(ACT1, activity_set) && field_is_one_of(ACT2, activity_set) &&
+         field_is_one_of(ACT3, activity_set);
 }
 
 static bool is_2a_contract() {
-  return activity_facts().is_2a;
+  return line_fact(FACT_2A_CONTRACT, any_activity_2a);
 }
 
 static bool all_activities_in_set() {
-  return activity_facts().all_in_set;
+  return line_fact(FACT_ACTIVITIES_IN_SET, every_activity_in_set);
 }
 
 static bool english_scottish_or_northern_irish() {

@@ -249,21 +249,56 @@ struct FieldView {
 // value is taken once at the hold and kept until the release.
 void field_values_hold(void);
 void field_values_release(void);
-// The held line, read by the inline readers below; count is 0 when no line
-// is held. Each value lies in the line or in its field's own buffer.
 enum { HELD_FIELDS = 64 };
-struct HeldLine {
-  uint64_t line;
-  uint32_t count;
+
+struct DateParts {
+  int32_t year;
+  int32_t month;
+  int32_t day;
+};
+
+// What parse_date finds in one value text (engine/checks/dates.cpp). The
+// text is its key, compared whole: characters 1-8 as one word, 9-10 with
+// the length in the other.
+struct DateMemo {
+  uint64_t key[2];  // 0 for no text (a date form has 8 to 10 characters)
+  bool matched;     // one of the date patterns matches
+  bool ymd;         // the text is eight digits (the pattern "nnnnnnnn")
+  bool valid;
+  DateParts parts;
+  char text[11];  // the date text of a valid date, as format_date writes it
+  int32_t day;    // day_number of a valid date
+};
+
+// The line the run driver holds while it validates its fields, with every
+// cache that lives for that line alone. field_values_hold fills the values
+// and resets the caches (their known bits); field_values_release empties
+// it. While no line is held (count 0) nothing is cached for a line.
+struct LineContext {
+  uint64_t serial;  // a number of the held line's own (no two holds share one); 0: none
+  uint32_t count;   // fields held
   // Each held value can be read as one eight-byte word (the line ends well
   // inside its buffer); the bytes past a value's end are not its own.
   bool words;
+  // Each value lies in the line or in its field's own buffer.
   FieldView field[HELD_FIELDS];
+  // Bit i: number[i] (field_number) or date[i] (the date of field i) was
+  // worked out from this line's value.
+  uint64_t numbers_known;
+  uint64_t dates_known;
+  int32_t number[HELD_FIELDS];
+  // The last text each field's date was worked out from, kept across lines
+  // too: a field's value repeats from line to line and its key says whether
+  // it did. dates_known spares the key comparison within a line.
+  DateMemo date[HELD_FIELDS];
+  // Yes/no facts that a rule set works out about the line (line_fact).
+  uint32_t facts_known;
+  uint32_t facts;
 };
-extern HeldLine held_line;
+extern LineContext line_context;
 
 // The first eight characters of a held value (fewer: the rest zero), the
-// first in the lowest byte; only while held_line.words is set.
+// first in the lowest byte; only while line_context.words is set.
 inline uint64_t held_value_word(FieldView v) {
   uint64_t word;
   memcpy(&word, v.value, 8);
@@ -273,17 +308,31 @@ inline uint64_t held_value_word(FieldView v) {
   return v.length >= 8 ? word : word & ((1ull << (8 * v.length)) - 1);
 }
 
-// While a line is held, a number of its own (no two holds share one), so
-// that a rule set may keep what it works out about the line; 0 otherwise.
-inline uint64_t field_values_held_line(void) {
-  return held_line.line;
+// While a line is held, a number of its own (no two holds share one); 0
+// otherwise.
+inline uint64_t held_line_serial(void) {
+  return line_context.serial;
+}
+
+// A yes/no fact about the held line (fact 0 to 31, numbered by the rule
+// set) is worked out once per line by work_out; with no line held, at every
+// call.
+inline bool line_fact(uint32_t fact, bool (*work_out)(void)) {
+  const uint32_t bit = 1u << fact;
+  if (line_context.facts_known & bit) return (line_context.facts & bit) != 0;
+  const bool yes = work_out();
+  if (line_context.count != 0) {
+    line_context.facts_known |= bit;
+    line_context.facts = yes ? line_context.facts | bit : line_context.facts & ~bit;
+  }
+  return yes;
 }
 
 // The value as field_value gives it when no line is held.
 FieldView field_view_unheld(uint32_t index);
 
 inline FieldView field_view(uint32_t index) {
-  if (index < held_line.count) return held_line.field[index];
+  if (index < line_context.count) return line_context.field[index];
   return field_view_unheld(index);
 }
 
@@ -386,12 +435,6 @@ bool identifier_check_digit(void);
 bool matches_pattern(const char *pattern, const char *value);
 bool institution_code_known(const char *text);
 
-struct DateParts {
-  int32_t year;
-  int32_t month;
-  int32_t day;
-};
-
 // The calendar, here so that the day of a date text written in a rule is
 // worked out where it is written.
 constexpr bool is_leap_year(uint32_t year) {
@@ -486,7 +529,7 @@ constexpr CodeList code_list(const char (&...codes)[N]) {
 inline bool field_is_one_of(uint32_t index, const CodeList &codes) {
   const FieldView v = field_view(index);
   if (v.length > CODE_LENGTH_MAX) return false;  // longer than every code
-  const uint64_t word = index < held_line.count && held_line.words
+  const uint64_t word = index < line_context.count && line_context.words
                             ? held_value_word(v) | (uint64_t)v.length << 56
                             : code_word(v.value, v.length);
   for (uint32_t i = 0; i < codes.count; ++i)
@@ -496,7 +539,7 @@ inline bool field_is_one_of(uint32_t index, const CodeList &codes) {
 // The value is in the list.
 inline bool field_in_list(uint32_t index, const ValidEntryList *list) {
   const FieldView v = field_view(index);
-  if (list->index && v.length <= 8 && index < held_line.count && held_line.words)
+  if (list->index && v.length <= 8 && index < line_context.count && line_context.words)
     return entry_index_contains_word(list->index, held_value_word(v), v.length);
   return list_contains_view(list, v.value, v.length);
 }

@@ -46,12 +46,12 @@ uint32_t find_field(const char *name) {
 }
 
 // While the run driver holds the line (field_values_hold), every field's
-// value is taken once, with its length, and read from held_line: the rules
+// value is taken once, with its length, and read from line_context: the rules
 // read the same few fields many times per line. A held value lies in the
 // line or in its field's own buffer, so it stays valid until the line is
 // released. Each hold has a number of its own (64 bits: it never comes
 // round again).
-HeldLine held_line;
+LineContext line_context;
 static uint64_t hold_count;
 static char held_copy[HELD_FIELDS][VALUE_BUFFER_SIZE];
 
@@ -111,7 +111,7 @@ static void hold_separated_values(uint32_t count, uint32_t end) {
     // never counts (the split reports at most the one before it).
     const uint32_t last = count > 0 ? count - 1 : 0;
     const uint32_t ended = plain_fields < last ? plain_fields : last;
-    FieldView *const held = held_line.field;
+    FieldView *const held = line_context.field;
     // All of them at once, the usual case: then none may be too long, and
     // the last may end no later than the line.
     bool too_long = false;
@@ -134,9 +134,9 @@ static void hold_separated_values(uint32_t count, uint32_t end) {
   for (; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start <= end && end - start < VALUE_BUFFER_SIZE - 1)
-      held_line.field[i] = FieldView{line + start, next_nul(start) - start};
+      line_context.field[i] = FieldView{line + start, next_nul(start) - start};
     else
-      held_line.field[i] = unmapped_value(i);
+      line_context.field[i] = unmapped_value(i);
   }
 }
 
@@ -146,7 +146,7 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start > end) {
-      held_line.field[i] = unmapped_value(i);
+      line_context.field[i] = unmapped_value(i);
       continue;
     }
     const uint32_t limit = bounded_length(fields[i].length);
@@ -164,20 +164,24 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
       copy[length] = '\0';
       value = copy;
     }
-    held_line.field[i] = FieldView{value, length};
+    line_context.field[i] = FieldView{value, length};
   }
 }
 
 void field_values_hold(void) {
-  held_line.line = ++hold_count;
+  line_context.serial = ++hold_count;
+  // Nothing cached is of this line yet.
+  line_context.numbers_known = 0;
+  line_context.dates_known = 0;
+  line_context.facts_known = 0;
   const uint32_t field_count = record_definition->field_count;
   const uint32_t count = field_count < (uint32_t)HELD_FIELDS ? field_count : (uint32_t)HELD_FIELDS;
-  held_line.count = count;
+  line_context.count = count;
   const uint32_t end = run_state.line_length;
   // A value lies in its field's buffer or starts at the latest at the end.
-  held_line.words = end + 8 <= LINE_BUFFER_SIZE;
+  line_context.words = end + 8 <= LINE_BUFFER_SIZE;
   if (end >= LINE_BUFFER_SIZE || run_state.line[end] != '\0') {
-    for (uint32_t i = 0; i < count; ++i) held_line.field[i] = unmapped_value(i);
+    for (uint32_t i = 0; i < count; ++i) line_context.field[i] = unmapped_value(i);
     return;
   }
   if (run_options.input_type == INPUT_FIXED) {
@@ -189,9 +193,12 @@ void field_values_hold(void) {
 }
 
 void field_values_release(void) {
-  held_line.line = 0;
-  held_line.count = 0;
-  held_line.words = false;
+  line_context.serial = 0;
+  line_context.count = 0;
+  line_context.words = false;
+  line_context.numbers_known = 0;
+  line_context.dates_known = 0;
+  line_context.facts_known = 0;
   plain_fields = 0;  // it told of the released line's split
 }
 
@@ -208,8 +215,8 @@ static char text_buffer[VALUE_BUFFER_SIZE];
 const char *field_text(uint32_t index) {
   const FLD *field = &record_definition->fields[index];
   const uint32_t limit = bounded_length(field->length);
-  if (index < held_line.count && held_line.field[index].length <= limit)
-    return held_line.field[index].value;
+  if (index < line_context.count && line_context.field[index].length <= limit)
+    return line_context.field[index].value;
   return value_at(text_buffer, field->start, limit);
 }
 
@@ -264,20 +271,16 @@ static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
 
 // A held field's number is read once per line. Its text is the first
 // (declared length) characters of its value.
-static struct {
-  uint64_t line[HELD_FIELDS];  // the held line whose number is kept
-  int32_t number[HELD_FIELDS];
-} held_numbers;
-
 int32_t field_number(uint32_t index) {
-  if (index < held_line.count) {
-    if (held_numbers.line[index] != held_line.line) {
-      const FieldView v = held_line.field[index];
+  if (index < line_context.count) {
+    const uint64_t bit = 1ull << index;
+    if (!(line_context.numbers_known & bit)) {
+      const FieldView v = line_context.field[index];
       const uint32_t limit = bounded_length(record_definition->fields[index].length);
-      held_numbers.number[index] = number_of(index, v.value, v.length < limit ? v.length : limit);
-      held_numbers.line[index] = held_line.line;
+      line_context.number[index] = number_of(index, v.value, v.length < limit ? v.length : limit);
+      line_context.numbers_known |= bit;
     }
-    return held_numbers.number[index];
+    return line_context.number[index];
   }
   const char *text = field_text(index);
   return number_of(index, text, text_length(text));

@@ -95,8 +95,8 @@ std::string contract_line(const std::vector<Change> &changes, uint32_t input_typ
   return line;
 }
 
-// Runs every handler the way validate_field does; returns the failures.
-std::vector<Failure> run_handlers() {
+// Every handler once, the way validate_field calls it.
+std::vector<Failure> run_handlers_once() {
   std::vector<Failure> failures;
   for (uint32_t i = 0; i < 32; ++i) {
     run_state.current_field = i;
@@ -109,6 +109,18 @@ std::vector<Failure> run_handlers() {
     }
   }
   return failures;
+}
+
+// Runs every handler the way validate_field does, on the line as the run
+// driver holds it; returns the failures. The handlers must find the same
+// without the hold.
+std::vector<Failure> run_handlers() {
+  const std::vector<Failure> unheld = run_handlers_once();
+  field_values_hold();
+  const std::vector<Failure> held = run_handlers_once();
+  field_values_release();
+  EXPECT_EQ(held, unheld) << "held against unheld";
+  return held;
 }
 
 struct RuleCase {

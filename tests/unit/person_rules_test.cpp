@@ -92,14 +92,24 @@ void prepare(const std::vector<const char *> &switches) {
   add_codes();
 }
 
-// Loads the changed baseline and calls the field's handler as the engine does.
+// Loads the changed baseline and calls the field's handler as the engine
+// does, on the line as the run driver holds it; the handler must find the
+// same without the hold.
 uint32_t run_handler(const RuleCase &c, uint32_t input_type) {
   prepare(c.switches);
   std::string line = record_line(c.changes, input_type);
   engine_load_line(line.c_str(), input_type);
   run_state.current_field = c.field;
   run_state.severity = 55;  // a handler resets it on entry
-  return person_fields[c.field].handler();
+  const uint32_t unheld = person_fields[c.field].handler();
+  const uint32_t unheld_severity = run_state.severity;
+  field_values_hold();
+  run_state.severity = 55;
+  const uint32_t held = person_fields[c.field].handler();
+  field_values_release();
+  EXPECT_EQ(held, unheld) << "held against unheld";
+  EXPECT_EQ(run_state.severity, unheld_severity) << "held against unheld";
+  return held;
 }
 
 const RuleCase CASES[] = {
