@@ -162,11 +162,14 @@ enum {
   LINE_READ_SIZE = 4095,
   MESSAGE_TEXT_SIZE = 512,
   RULE_MESSAGE_SIZE = 500,
-  INFO_FILE_NAME_SIZE = 32
+  INFO_FILE_NAME_SIZE = 32,
+  // Bytes after the line buffer, always NUL: a value that starts in the
+  // buffer can be read as one eight-byte word (load_word).
+  LINE_PAD = 8
 };
 
 struct RunState {
-  char line[LINE_BUFFER_SIZE];  // current line; NUL after its text
+  char line[LINE_BUFFER_SIZE + LINE_PAD];  // current line; NUL after its text
   uint32_t line_length;
   uint32_t line_number;    // 1-based; after the loop, lines processed
   uint32_t current_field;  // 0-based index of the field being validated
@@ -244,10 +247,21 @@ struct FieldView {
   uint32_t length;
 };
 
+// Where split_comma ended the fields before the line's first quote: field
+// k (k < count) ends with the NUL at end[k], recorded where the field's
+// start is. A field ends at a comma of the line, so there are never more
+// ends than characters.
+struct FieldEnds {
+  uint32_t count;
+  uint32_t end[LINE_BUFFER_SIZE];
+};
+
 // The run driver holds the current line while it validates its fields: the
 // line and the field starts do not change in between, so every field's
-// value is taken once at the hold and kept until the release.
-void field_values_hold(void);
+// value is taken once at the hold and kept until the release. ends, when
+// given, are those the split of this very line found; without them every
+// value is measured.
+void field_values_hold(const FieldEnds *ends = nullptr);
 void field_values_release(void);
 enum { HELD_FIELDS = 64 };
 
@@ -277,9 +291,6 @@ struct DateMemo {
 struct LineContext {
   uint64_t serial;  // a number of the held line's own (no two holds share one); 0: none
   uint32_t count;   // fields held
-  // Each held value can be read as one eight-byte word (the line ends well
-  // inside its buffer); the bytes past a value's end are not its own.
-  bool words;
   // Each value lies in the line or in its field's own buffer.
   FieldView field[HELD_FIELDS];
   // Bit i: number[i] (field_number) or date[i] (the date of field i) was
@@ -297,14 +308,22 @@ struct LineContext {
 };
 extern LineContext line_context;
 
-// The first eight characters of a held value (fewer: the rest zero), the
-// first in the lowest byte; only while line_context.words is set.
-inline uint64_t held_value_word(FieldView v) {
+// Eight characters from at as one word, the first in the lowest byte.
+inline uint64_t load_word(const char *at) {
   uint64_t word;
-  memcpy(&word, v.value, 8);
+  memcpy(&word, at, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   word = __builtin_bswap64(word);
 #endif
+  return word;
+}
+
+// The first eight characters of a value (fewer: the rest zero), the first
+// in the lowest byte. Every value lies in the padded line buffer or in a
+// value buffer of at least eight bytes, so the word is always inside; the
+// bytes past the value's end are not its own and are dropped.
+inline uint64_t value_word(FieldView v) {
+  const uint64_t word = load_word(v.value);
   return v.length >= 8 ? word : word & ((1ull << (8 * v.length)) - 1);
 }
 
@@ -347,9 +366,10 @@ const char *field_substring(uint32_t index, uint32_t offset, uint32_t count);
 int32_t default_applies(int32_t flag);
 
 // Splits run_state.line in place; records starts for indices below
-// entry_count; counts up to the record's field_count. Returns the fields
-// found, or -1 for a closing quote followed by something else than a comma.
-int32_t split_comma(FLD *layout, uint32_t entry_count);
+// entry_count, and into ends (when given) the ends it finds; counts up to
+// the record's field_count. Returns the fields found, or -1 for a closing
+// quote followed by something else than a comma.
+int32_t split_comma(FLD *layout, uint32_t entry_count, FieldEnds *ends = nullptr);
 void split_tab(FLD *layout);
 uint32_t count_full_fields(FLD *layout);
 
@@ -529,9 +549,7 @@ constexpr CodeList code_list(const char (&...codes)[N]) {
 inline bool field_is_one_of(uint32_t index, const CodeList &codes) {
   const FieldView v = field_view(index);
   if (v.length > CODE_LENGTH_MAX) return false;  // longer than every code
-  const uint64_t word = index < line_context.count && line_context.words
-                            ? held_value_word(v) | (uint64_t)v.length << 56
-                            : code_word(v.value, v.length);
+  const uint64_t word = value_word(v) | (uint64_t)v.length << 56;
   for (uint32_t i = 0; i < codes.count; ++i)
     if (codes.code[i] == word) return true;
   return false;
@@ -539,8 +557,8 @@ inline bool field_is_one_of(uint32_t index, const CodeList &codes) {
 // The value is in the list.
 inline bool field_in_list(uint32_t index, const ValidEntryList *list) {
   const FieldView v = field_view(index);
-  if (list->index && v.length <= 8 && index < line_context.count && line_context.words)
-    return entry_index_contains_word(list->index, held_value_word(v), v.length);
+  if (list->index && v.length <= 8)
+    return entry_index_contains_word(list->index, value_word(v), v.length);
   return list_contains_view(list, v.value, v.length);
 }
 // The value is in the field's own valid-entry list.

@@ -100,35 +100,26 @@ static FieldView unmapped_value(uint32_t index) {
 // value ends at the first NUL or after its length, within the line either
 // way, and is read in place when a NUL follows it, else copied into its
 // field's own buffer.
-static void hold_separated_values(uint32_t count, uint32_t end) {
+static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds *ends) {
   const FLD *const fields = record_definition->fields;
   char *const line = run_state.line;
   uint32_t i = 0;
-  // The fields that the comma split ended before the line's first quote:
-  // each ends just before the next field's start.
-  if (run_options.input_type == INPUT_COMMA) {
-    // Field k's end is read from field k + 1's start, so the last field
-    // never counts (the split reports at most the one before it).
-    const uint32_t last = count > 0 ? count - 1 : 0;
-    const uint32_t ended = plain_fields < last ? plain_fields : last;
-    FieldView *const held = line_context.field;
-    // All of them at once, the usual case: then none may be too long, and
-    // the last may end no later than the line.
-    bool too_long = false;
-    for (uint32_t k = 0; k < ended; ++k) {
-      // A start past its end wraps round to a length above every limit.
-      const uint32_t start = fields[k].start, length = fields[k + 1].start - 1 - start;
-      too_long |= length >= VALUE_BUFFER_SIZE - 1;
-      held[k] = FieldView{line + start, length};
-    }
-    if (!too_long && (ended == 0 || fields[ended].start <= end)) {
-      i = ended;
-    } else {
-      for (; i < ended; ++i) {
-        const uint32_t start = fields[i].start, next = fields[i + 1].start;
-        if (next - 1 - start >= VALUE_BUFFER_SIZE - 1 || next > end) break;
-      }
-    }
+  // The fields that the comma split ended before the line's first quote,
+  // each with its end (a NUL before the line's end).
+  uint32_t ended = ends ? ends->count : 0;
+  if (ended > count) ended = count;
+  FieldView *const held = line_context.field;
+  // All of them at once, the usual case: then none may be too long.
+  bool too_long = false;
+  for (uint32_t k = 0; k < ended; ++k) {
+    const uint32_t start = fields[k].start, length = ends->end[k] - start;
+    too_long |= length >= VALUE_BUFFER_SIZE - 1;
+    held[k] = FieldView{line + start, length};
+  }
+  if (!too_long) {
+    i = ended;
+  } else {
+    while (i < ended && ends->end[i] - fields[i].start < VALUE_BUFFER_SIZE - 1) ++i;
   }
   if (i < count) map_nuls(end);
   for (; i < count; ++i) {
@@ -168,7 +159,7 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
   }
 }
 
-void field_values_hold(void) {
+void field_values_hold(const FieldEnds *ends) {
   line_context.serial = ++hold_count;
   // Nothing cached is of this line yet.
   line_context.numbers_known = 0;
@@ -178,8 +169,6 @@ void field_values_hold(void) {
   const uint32_t count = field_count < (uint32_t)HELD_FIELDS ? field_count : (uint32_t)HELD_FIELDS;
   line_context.count = count;
   const uint32_t end = run_state.line_length;
-  // A value lies in its field's buffer or starts at the latest at the end.
-  line_context.words = end + 8 <= LINE_BUFFER_SIZE;
   if (end >= LINE_BUFFER_SIZE || run_state.line[end] != '\0') {
     for (uint32_t i = 0; i < count; ++i) line_context.field[i] = unmapped_value(i);
     return;
@@ -188,18 +177,16 @@ void field_values_hold(void) {
     map_nuls(end);
     hold_fixed_values(count, end);
   } else {
-    hold_separated_values(count, end);
+    hold_separated_values(count, end, ends);
   }
 }
 
 void field_values_release(void) {
   line_context.serial = 0;
   line_context.count = 0;
-  line_context.words = false;
   line_context.numbers_known = 0;
   line_context.dates_known = 0;
   line_context.facts_known = 0;
-  plain_fields = 0;  // it told of the released line's split
 }
 
 FieldView field_view_unheld(uint32_t index) {
@@ -231,11 +218,7 @@ static bool is_space(char c) {
 static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
   // Eight digits (a date) are read as one word.
   if (chars == 8) {
-    uint64_t word;
-    memcpy(&word, text, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);  // the first character in the lowest byte
-#endif
+    uint64_t word = load_word(text);
     const uint64_t high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
     // A digit is 0x30 to 0x39: its high half stays 3 when 6 is added.
     if ((word & high) == threes && ((word + 0x0606060606060606ull) & high) == threes) {

@@ -63,15 +63,6 @@ static uint64_t zero_bytes(uint64_t x) {
   return ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS);
 }
 
-static uint64_t load_word(const char *at) {
-  uint64_t v;
-  memcpy(&v, at, sizeof v);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap64(v);  // the first byte in the lowest bits
-#endif
-  return v;
-}
-
 // The high bits of the eight bytes of t gathered into one byte, first byte lowest.
 static uint64_t gather_high_bits(uint64_t t) {
   return ((t >> 7) * 0x0102040810204080ull) >> 56;
@@ -111,6 +102,7 @@ static uint32_t lowest_bit(uint64_t bits) {
 struct CommaSplit {
   char *line;
   FLD *layout;
+  FieldEnds *ends;
   uint32_t entry_count;
   uint32_t n;  // the record's field count
   uint32_t i;  // the next field to start
@@ -141,6 +133,7 @@ static void end_plain_field(CommaSplit *s, uint32_t p) {
 static uint32_t split_plain_part(CommaSplit *s) {
   char *const line = s->line;
   FLD *const layout = s->layout;
+  uint32_t *const ends = s->ends->end;
   const uint32_t entry_count = s->entry_count, n = s->n;
   uint32_t i = s->i;
   uint32_t resume = SCAN_END;
@@ -172,11 +165,13 @@ static uint32_t split_plain_part(CommaSplit *s) {
       for (; commas && i + 1 < n; commas &= commas - 1) {
         const uint32_t p = base + lowest_bit(commas);
         line[p] = '\0';
+        ends[i - 1] = p;
         layout[i++].start = p + 1;
       }
     for (; commas && i < n; commas &= commas - 1) {
       const uint32_t p = base + lowest_bit(commas);
       line[p] = '\0';
+      ends[i - 1] = p;
       if (i < entry_count) layout[i].start = p + 1;
       if (i == n - 1) drop_final_quote(line, p);
       ++i;
@@ -184,10 +179,9 @@ static uint32_t split_plain_part(CommaSplit *s) {
     if (stop_here || i >= n) break;
   }
   s->i = i;
-  // Fields 0 to i - 2 ended at a comma of this part, just before the next
-  // field's start (where it was recorded); no later step writes into them.
-  const uint32_t recorded = entry_count > 0 ? entry_count - 1 : 0;
-  plain_fields = i - 1 < recorded ? i - 1 : recorded;
+  // Fields 0 to i - 2 ended at a comma of this part; no later step writes
+  // into them. Those with a recorded start count.
+  s->ends->count = i - 1 < entry_count ? i - 1 : entry_count;
   return resume;
 }
 
@@ -216,11 +210,13 @@ static int32_t split_quoted_part(CommaSplit *s, uint32_t p, bool quoted) {
   return (int32_t)s->i;
 }
 
-uint32_t plain_fields;
+// The ends of a split whose caller does not ask for them.
+static FieldEnds unused_ends;
 
-int32_t split_comma(FLD *layout, uint32_t entry_count) {
-  CommaSplit s = {run_state.line, layout, entry_count, record_definition->field_count, 1};
-  plain_fields = 0;
+int32_t split_comma(FLD *layout, uint32_t entry_count, FieldEnds *ends) {
+  if (!ends) ends = &unused_ends;
+  ends->count = 0;
+  CommaSplit s = {run_state.line, layout, ends, entry_count, record_definition->field_count, 1};
   if (s.line[0] == '\0') return 1;
   if (s.line[0] == '"') {
     if (entry_count > 0) layout[0].start = 1;
@@ -233,7 +229,6 @@ int32_t split_comma(FLD *layout, uint32_t entry_count) {
 }
 
 void split_tab(FLD *layout) {
-  plain_fields = 0;
   char *line = run_state.line;
   const uint32_t n = record_definition->field_count;
   uint32_t k = 0;
@@ -248,7 +243,6 @@ void split_tab(FLD *layout) {
 }
 
 uint32_t count_full_fields(FLD *layout) {
-  plain_fields = 0;
   // Locals: the NULs stored into the line could otherwise alias them.
   const uint32_t n = record_definition->field_count;
   char *const line = run_state.line;
