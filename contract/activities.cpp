@@ -13,13 +13,6 @@ static bool activity_ok(uint32_t index) {
   return field_in_own_list(index) && field_char(index, 1) != ' ';
 }
 
-static bool is_ascii_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-static bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The exponent that strtod takes after a number: "e" or "E", an optional sign
 // and at least one digit; 0 when there is none.
 static int32_t exponent_at(const char *p) {
@@ -27,7 +20,7 @@ static int32_t exponent_at(const char *p) {
   int32_t sign = 1;
   if (p[1] == '+' || p[1] == '-') sign = *++p == '-' ? -1 : 1;
   int32_t exponent = 0;
-  for (++p; is_ascii_digit(*p) && exponent < 10000; ++p) exponent = exponent * 10 + (*p - '0');
+  for (++p; ascii_digit(*p) && exponent < 10000; ++p) exponent = exponent * 10 + (*p - '0');
   return sign * exponent;
 }
 
@@ -46,19 +39,19 @@ const int64_t PROPORTION_CAP = 1000000000000LL;
 static int64_t proportion_ten_thousandths(uint32_t index) {
   const char *p = field_text(index);
   // The usual text, nnn.n, at once: the same number as below.
-  if (is_ascii_digit(p[0]) && is_ascii_digit(p[1]) && is_ascii_digit(p[2]) && p[3] == '.' &&
-      is_ascii_digit(p[4]) && p[5] == '\0')
+  if (ascii_digit(p[0]) && ascii_digit(p[1]) && ascii_digit(p[2]) && p[3] == '.' &&
+      ascii_digit(p[4]) && p[5] == '\0')
     return (int64_t)(1000 * (p[0] - '0') + 100 * (p[1] - '0') + 10 * (p[2] - '0') + (p[4] - '0')) *
            1000;
-  while (is_ascii_space(*p)) ++p;
+  while (ascii_space(*p)) ++p;
   const int64_t sign = *p == '-' ? -1 : 1;
   if (*p == '+' || *p == '-') ++p;
   int64_t value = 0;  // the digits of the number, without its point
   int32_t power = 4;  // value * 10^power is the number in ten-thousandths
   int32_t digits = 0;
-  for (; is_ascii_digit(*p); ++p, ++digits) value = value * 10 + (*p - '0');
+  for (; ascii_digit(*p); ++p, ++digits) value = value * 10 + (*p - '0');
   if (*p == '.')
-    for (++p; is_ascii_digit(*p); ++p, ++digits, --power) value = value * 10 + (*p - '0');
+    for (++p; ascii_digit(*p); ++p, ++digits, --power) value = value * 10 + (*p - '0');
   if (digits == 0) return 0;
   power += exponent_at(p);
   for (; power > 0 && value != 0 && value < PROPORTION_CAP; --power)

@@ -35,11 +35,6 @@ static bool all_activities_in_set() {
   return line_fact(FACT_ACTIVITIES_IN_SET, every_activity_in_set);
 }
 
-static bool english_scottish_or_northern_irish() {
-  return run_options.country[COUNTRY_ENGLAND] || run_options.country[COUNTRY_SCOTLAND] ||
-         run_options.country[COUNTRY_NORTHERN_IRELAND];
-}
-
 // A salary point: a letter and two digits within the letter's range. The C
 // scale is shorter for a Welsh institution.
 static bool valid_point_code() {

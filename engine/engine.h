@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checks/ascii.h"
+
 // ---------------------------------------------------------------------------
 // Record layout (engine/input)
 // ---------------------------------------------------------------------------
@@ -569,6 +571,13 @@ inline bool field_in_own_list(uint32_t index) {
 char field_char(uint32_t index, uint32_t k);
 // The numeric value compared as an unsigned 32-bit number.
 uint32_t field_unsigned(uint32_t index);
+
+// The country flags of -g<n> (several may be set, none by default) name an
+// institution outside Wales.
+inline bool english_scottish_or_northern_irish(void) {
+  return run_options.country[COUNTRY_ENGLAND] || run_options.country[COUNTRY_SCOTLAND] ||
+         run_options.country[COUNTRY_NORTHERN_IRELAND];
+}
 
 // Staff identifier parts, shared by both record types.
 bool staff_id_start_ok(uint32_t index);        // chars 1-2 digits or "XX"

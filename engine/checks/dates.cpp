@@ -148,8 +148,7 @@ __attribute__((noinline)) static const DateMemo *date_of_value(uint32_t index, b
     if (held) m->key[0] = m->key[1] = 0;
     return nullptr;
   }
-  uint64_t key[2] = {0, (uint64_t)length << 56};
-  memcpy(&key[0], value, 8);
+  uint64_t key[2] = {load_word(value), (uint64_t)length << 56};
   for (size_t k = 8; k < length; ++k) key[1] |= (uint64_t)(unsigned char)value[k] << (8 * (k - 8));
   if (m->key[0] == key[0] && m->key[1] == key[1]) return m;
   // A text seen before, in any date field, is taken from the text memo.

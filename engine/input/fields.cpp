@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "checks/ascii.h"
 #include "engine.h"
 #include "input/chunks.h"
 
@@ -9,11 +10,11 @@ const RecordDefinition *record_definition;
 
 enum { VALUE_BUFFER_SIZE = 1024 };
 
-// The value of at most limit characters at line position start, ending
+// The text of at most limit characters at line position start, ending
 // early at a NUL, copied into buffer and terminated. The copy takes all
 // the characters up to the limit: a NUL among them ends the text just the
 // same. limit must be below VALUE_BUFFER_SIZE.
-static const char *value_at(char *buffer, uint32_t start, uint32_t limit) {
+static const char *copy_line_text(char *buffer, uint32_t start, uint32_t limit) {
   if (start >= LINE_BUFFER_SIZE) {
     buffer[0] = '\0';
     return buffer;
@@ -23,16 +24,6 @@ static const char *value_at(char *buffer, uint32_t start, uint32_t limit) {
   memcpy(buffer, run_state.line + start, limit);
   buffer[limit] = '\0';
   return buffer;
-}
-
-// A separated field's value ends at the first NUL after its start. When
-// the line's own end lies within the limit, that NUL comes no later than
-// the end: the value is read in place, without looking for it.
-static const char *separated_value_at(char *buffer, uint32_t start, uint32_t limit) {
-  const uint32_t end = run_state.line_length;
-  if (start <= end && end < LINE_BUFFER_SIZE && end - start < limit && run_state.line[end] == '\0')
-    return run_state.line + start;
-  return value_at(buffer, start, limit);
 }
 
 static uint32_t bounded_length(uint32_t length) {
@@ -55,17 +46,23 @@ LineContext line_context;
 static uint64_t hold_count;
 static char held_copy[HELD_FIELDS][VALUE_BUFFER_SIZE];
 
-static const char *value_of(char *buffer, uint32_t index) {
+// A field's value read from the line without the hold, with its length: a
+// fixed-length value is copied into buffer; a separated value ends at the
+// first NUL after its start and is read in place when the line's own end
+// lies within the limit (that NUL then comes no later than the end), else
+// copied.
+static FieldView read_value(uint32_t index, char *buffer) {
   const FLD *field = &record_definition->fields[index];
+  const uint32_t start = field->start, end = run_state.line_length;
+  const char *value;
   if (run_options.input_type == INPUT_FIXED)
-    return value_at(buffer, field->start, bounded_length(field->length));
-  return separated_value_at(buffer, field->start, VALUE_BUFFER_SIZE - 1);
-}
-
-static uint32_t text_length(const char *text) {
-  uint32_t n = 0;
-  while (text[n] != '\0') ++n;
-  return n;
+    value = copy_line_text(buffer, start, bounded_length(field->length));
+  else if (start <= end && end < LINE_BUFFER_SIZE && end - start < VALUE_BUFFER_SIZE - 1 &&
+           run_state.line[end] == '\0')
+    value = run_state.line + start;
+  else
+    value = copy_line_text(buffer, start, VALUE_BUFFER_SIZE - 1);
+  return FieldView{value, text_length(value)};
 }
 
 // Where the NULs of the line are, from its start to its end (bit k of
@@ -86,12 +83,6 @@ static uint32_t next_nul(uint32_t start) {
   uint64_t bits = nul_map[w] & (~0ull << (start % 64));
   while (bits == 0) bits = nul_map[++w];
   return 64 * w + (uint32_t)__builtin_ctzll(bits);
-}
-
-// A field's value as value_of gives it, with its length.
-static FieldView unmapped_value(uint32_t index) {
-  const char *value = value_of(held_copy[index], index);
-  return FieldView{value, text_length(value)};
 }
 
 // When the line ends in a NUL within the buffer, the values that start
@@ -127,7 +118,7 @@ static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds 
     if (start <= end && end - start < VALUE_BUFFER_SIZE - 1)
       line_context.field[i] = FieldView{line + start, next_nul(start) - start};
     else
-      line_context.field[i] = unmapped_value(i);
+      line_context.field[i] = read_value(i, held_copy[i]);
   }
 }
 
@@ -137,7 +128,7 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start > end) {
-      line_context.field[i] = unmapped_value(i);
+      line_context.field[i] = read_value(i, held_copy[i]);
       continue;
     }
     const uint32_t limit = bounded_length(fields[i].length);
@@ -170,7 +161,7 @@ void field_values_hold(const FieldEnds *ends) {
   line_context.count = count;
   const uint32_t end = run_state.line_length;
   if (end >= LINE_BUFFER_SIZE || run_state.line[end] != '\0') {
-    for (uint32_t i = 0; i < count; ++i) line_context.field[i] = unmapped_value(i);
+    for (uint32_t i = 0; i < count; ++i) line_context.field[i] = read_value(i, held_copy[i]);
     return;
   }
   if (run_options.input_type == INPUT_FIXED) {
@@ -191,8 +182,7 @@ void field_values_release(void) {
 
 FieldView field_view_unheld(uint32_t index) {
   static char buffer[VALUE_BUFFER_SIZE];
-  const char *value = value_of(buffer, index);
-  return FieldView{value, text_length(value)};
+  return read_value(index, buffer);
 }
 
 // field_text and field_number share this buffer.
@@ -204,11 +194,7 @@ const char *field_text(uint32_t index) {
   const uint32_t limit = bounded_length(field->length);
   if (index < line_context.count && line_context.field[index].length <= limit)
     return line_context.field[index].value;
-  return value_at(text_buffer, field->start, limit);
-}
-
-static bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return copy_line_text(text_buffer, field->start, limit);
 }
 
 // atol's reading of the first chars characters of text (the field's text).
@@ -244,11 +230,11 @@ static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
   if (chars > 0 && (text[0] == '+' || text[0] == '-')) ++k;
   int64_t number = 0;
   int digits = 0;
-  for (; k < chars && text[k] >= '0' && text[k] <= '9'; ++k, ++digits) {
+  for (; k < chars && ascii_digit(text[k]); ++k, ++digits) {
     if (digits == 18) return (int32_t)atol(field_text(index));
     number = number * 10 + (text[k] - '0');
   }
-  if (k == 0 && chars > 0 && is_space(text[0])) return (int32_t)atol(field_text(index));
+  if (k == 0 && chars > 0 && ascii_space(text[0])) return (int32_t)atol(field_text(index));
   return (int32_t)(negative ? -number : number);
 }
 
@@ -273,7 +259,7 @@ const char *field_substring(uint32_t index, uint32_t offset, uint32_t count) {
   static char buffer[VALUE_BUFFER_SIZE];
   uint64_t start = (uint64_t)record_definition->fields[index].start + offset;
   if (start >= LINE_BUFFER_SIZE) start = LINE_BUFFER_SIZE;  // past the line: empty
-  return value_at(buffer, (uint32_t)start, bounded_length(count));
+  return copy_line_text(buffer, (uint32_t)start, bounded_length(count));
 }
 
 int32_t default_applies(int32_t flag) {

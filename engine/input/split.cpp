@@ -6,13 +6,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "checks/ascii.h"
 #include "engine.h"
 #include "input/chunks.h"
-
-// Space, tab, line feed, vertical tab, form feed, carriage return.
-static bool is_white_space(char c) {
-  return c == ' ' || (unsigned char)(c - '\t') <= '\r' - '\t';
-}
 
 // The last position the scan may look at: the buffer always ends in NUL.
 enum { SCAN_END = LINE_BUFFER_SIZE - 1, CHUNK = 64 };
@@ -252,9 +248,9 @@ uint32_t count_full_fields(FLD *layout) {
     const uint32_t start = field->start, length = field->length;
     if ((uint64_t)start + length > line_length) break;
     uint32_t j = start + length;                               // within the line: no wrap
-    if (j == start || !is_white_space(line[j - 1])) continue;  // the usual full field
+    if (j == start || !ascii_space(line[j - 1])) continue;  // the usual full field
     do line[--j] = '\0';
-    while (j > start && is_white_space(line[j - 1]));
+    while (j > start && ascii_space(line[j - 1]));
   }
   return count;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "checks/ascii.h"
 #include "refdata/refdata.h"
 
 struct IndexSlot {
@@ -23,11 +24,6 @@ struct EntryIndex {
   IndexSlot *slots;
 };
 
-static uint32_t text_length(const char *text) {
-  uint32_t n = 0;
-  while (text[n] != '\0') ++n;
-  return n;
-}
 
 // The first eight characters (fewer for a shorter text) as one word, the
 // first character in the lowest byte. For four to eight characters two

@@ -89,17 +89,23 @@ void take_columns(const FLD *field, uint32_t rule, uint32_t severity) {
   run_state.rule_message[RULE_MESSAGE_SIZE - 1] = '\0';
 }
 
+// The plain layout: also the batch detail line of a record without the
+// Contract ID column.
+void write_plain_line(FILE *report) {
+  const FailureLine &f = failure;
+  fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", f.line_number,
+          f.id, f.field->number, f.field->name, f.rule, f.severity, rule_short_text(f.rule), f.data,
+          f.institution, f.institution);
+}
+
 void write_batch_detail(FILE *file) {
   const FailureLine &f = failure;
-  const char *text = rule_short_text(f.rule);
   if (record_has_contract_id())
     fprintf(file, "%08lu %-16s %-20s %03u %-8s %06u %04u %s <%s>        %s        %s\n",
             f.line_number, f.id, f.contract_id, f.field->number, f.field->name, f.rule, f.severity,
-            text, f.data, f.institution, f.institution);
+            rule_short_text(f.rule), f.data, f.institution, f.institution);
   else
-    fprintf(file, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", f.line_number,
-            f.id, f.field->number, f.field->name, f.rule, f.severity, text, f.data, f.institution,
-            f.institution);
+    write_plain_line(file);
 }
 
 // Batch mode: every failing field goes to standard error, errors to the
@@ -157,12 +163,6 @@ void write_comma_full_text_line(FILE *report) {
             run_state.rule_message);
 }
 
-void write_plain_line(FILE *report) {
-  const FailureLine &f = failure;
-  fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", f.line_number,
-          f.id, f.field->number, f.field->name, f.rule, f.severity, rule_short_text(f.rule), f.data,
-          f.institution, f.institution);
-}
 
 // Outside batch mode: with -v every validated field is written, otherwise a
 // failure of at least the warning level, in the layout the switches choose.
