@@ -10,21 +10,14 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "valid_records.h"
 
 namespace {
 
 using namespace contract;
 
-// One valid contract: a 2A (clinical) activity in the first group, the other
-// groups absent, a salary in SALREF, no country switch.
-const char *const baseline[32] = {"57026",   "0001",     "A",        "XX10010000011",
-                                  "C1",      "1",        "1",        "1",
-                                  "100.0",   "X",        "01",       "1",
-                                  "01",      "100.0",    "01",       "XXX",
-                                  "0030000", "1",        "01",       "01",
-                                  "XXXX",    "20010801", "20070731", "2A",
-                                  "05",      "100.0",    "XX",       "XX",
-                                  "XXXXX",   "XX",       "XX",       "XXXXX"};
+// The valid contract of the tests.
+const char *const *const baseline = VALID_CONTRACT;
 
 struct Codes {
   uint32_t field;
