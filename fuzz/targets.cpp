@@ -6,7 +6,6 @@
 // the root was written outside the work directory, which is a fault.
 #include "targets.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -27,6 +26,7 @@
 #include "contract_rules.h"
 #include "engine.h"
 #include "engine_fixture.h"
+#include "files.h"
 #include "person_rules.h"
 
 bool fuzz_in_child = false;
@@ -111,17 +111,6 @@ bool write_file(const std::string &path, const void *data, size_t size) {
 
 bool write_file(const std::string &path, const std::string &content) {
   return write_file(path, content.data(), content.size());
-}
-
-std::vector<std::string> directory_entries(const std::string &path) {
-  std::vector<std::string> names;
-  if (DIR *dir = opendir(path.c_str())) {
-    while (dirent *entry = readdir(dir))
-      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-        names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  return names;
 }
 
 struct Scratch {
