@@ -71,32 +71,32 @@ static bool proportions_add_up() {
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_ACT1() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!activity_ok(ACT1) && rule_reported(30989, SEVERITY_ERROR, "This field must contain a valid code and be left justified.")) return 30989;
   return 0;
 }
 
 uint32_t validate_CCENTRE1() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_in_own_list(CCENTRE1) && rule_reported(30990, SEVERITY_ERROR, "This field must contain a valid code.")) return 30990;
   return 0;
 }
 
 uint32_t validate_CCPROP1() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!decimal_percentage(1) && rule_reported(30991, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0")) return 30991;
   if (!proportions_add_up() && rule_reported(31017, SEVERITY_ERROR, "The sum of CCPROP1, CCPROP2 and CCPROP3 for this contract record must be in the range 099.7 and 100.3")) return 31017;
   return 0;
 }
 
 uint32_t validate_ACT2() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!activity_ok(ACT2) && rule_reported(30992, SEVERITY_ERROR, "This field must contain a valid code and be left justified.")) return 30992;
   return 0;
 }
 
 uint32_t validate_CCENTRE2() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_in_own_list(CCENTRE2) && rule_reported(30993, SEVERITY_ERROR, "This field must contain a valid code.")) return 30993;
   if (field_is(ACT2, "XX") && !field_is(CCENTRE2, "XX") && rule_reported(30994, SEVERITY_ERROR, "If ACT2=XX then this field must be XX.")) return 30994;
   if (!field_is(ACT2, "XX") && field_is(CCENTRE2, "XX") && rule_reported(30995, SEVERITY_ERROR, "If ACT2<>XX then this field must not be XX.")) return 30995;
@@ -104,7 +104,7 @@ uint32_t validate_CCENTRE2() {
 }
 
 uint32_t validate_CCPROP2() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!decimal_percentage(1) && !field_is(CCPROP2, "XXXXX") && rule_reported(30996, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0 or XXXXX.")) return 30996;
   if (field_is(CCENTRE2, "XX") && !field_is(CCPROP2, "XXXXX") && rule_reported(30997, SEVERITY_ERROR, "If CCENTRE2=XX then this field must be XXXXX.")) return 30997;
   if (!field_is(CCENTRE2, "XX") && field_is(CCPROP2, "XXXXX") && rule_reported(30998, SEVERITY_ERROR, "If CCENTRE2<>XX then this field must not be XXXXX.")) return 30998;
@@ -112,13 +112,13 @@ uint32_t validate_CCPROP2() {
 }
 
 uint32_t validate_ACT3() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!activity_ok(ACT3) && rule_reported(30999, SEVERITY_ERROR, "This field must contain a valid code and be left-justified.")) return 30999;
   return 0;
 }
 
 uint32_t validate_CCENTRE3() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_in_own_list(CCENTRE3) && rule_reported(31000, SEVERITY_ERROR, "This field must contain a valid code.")) return 31000;
   if (field_is(ACT3, "XX") && !field_is(CCENTRE3, "XX") && rule_reported(31001, SEVERITY_ERROR, "If ACT3=XX then this field must be XX.")) return 31001;
   if (!field_is(ACT3, "XX") && field_is(CCENTRE3, "XX") && rule_reported(31002, SEVERITY_ERROR, "If ACT3<>XX then this field must not be XX.")) return 31002;
@@ -126,7 +126,7 @@ uint32_t validate_CCENTRE3() {
 }
 
 uint32_t validate_CCPROP3() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!decimal_percentage(1) && !field_is(CCPROP3, "XXXXX") && rule_reported(31003, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0 or XXXXX")) return 31003;
   if (field_is(CCENTRE3, "XX") && !field_is(CCPROP3, "XXXXX") && rule_reported(31004, SEVERITY_ERROR, "If CCENTRE3=XX then this field must be XXXXX.")) return 31004;
   if (!field_is(CCENTRE3, "XX") && field_is(CCPROP3, "XXXXX") && rule_reported(31005, SEVERITY_ERROR, "If CCENTRE3<>XX then this field must not be XXXXX.")) return 31005;

@@ -457,9 +457,9 @@ void run_handlers(HandlerResults *results) {
   const RecordDefinition *def = record_definition;
   for (uint32_t i = 0; i < def->field_count && i < HELD_FIELDS; ++i) {
     run_state.current_field = i;
-    run_state.severity = 0;
+    handler_report.severity = 0;
     results->rule[i] = def->fields[i].handler ? def->fields[i].handler() : 0;
-    results->severity[i] = run_state.severity;
+    results->severity[i] = handler_report.severity;
   }
 }
 

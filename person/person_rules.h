@@ -1,7 +1,7 @@
 // The person record (57025): its definition and one handler per field.
 #pragma once
 
-#include "engine.h"
+#include "rules.h"
 
 extern FLD person_fields[23];
 extern RuleEntry person_rules[49];

@@ -7,8 +7,8 @@
 
 bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   if (rule_ignored(rule)) return false;
-  snprintf(run_state.rule_message, sizeof run_state.rule_message, "%s", message);
-  run_state.severity = severity;
+  snprintf(handler_report.rule_message, sizeof handler_report.rule_message, "%s", message);
+  handler_report.severity = severity;
   return true;
 }
 
@@ -34,6 +34,10 @@ char field_char(uint32_t index, uint32_t k) {
 
 uint32_t field_unsigned(uint32_t index) {
   return (uint32_t)field_number(index);
+}
+
+bool country_chosen(Country country) {
+  return run_options.country[country] != 0;
 }
 
 bool staff_id_start_ok(uint32_t index) {

@@ -247,7 +247,7 @@ uint32_t count_full_fields(FLD *layout) {
   for (const FLD *field = layout; count < n; ++field, ++count) {
     const uint32_t start = field->start, length = field->length;
     if ((uint64_t)start + length > line_length) break;
-    uint32_t j = start + length;                               // within the line: no wrap
+    uint32_t j = start + length;                            // within the line: no wrap
     if (j == start || !ascii_space(line[j - 1])) continue;  // the usual full field
     do line[--j] = '\0';
     while (j > start && ascii_space(line[j - 1]));

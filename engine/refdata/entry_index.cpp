@@ -24,7 +24,6 @@ struct EntryIndex {
   IndexSlot *slots;
 };
 
-
 // The first eight characters (fewer for a shorter text) as one word, the
 // first character in the lowest byte. For four to eight characters two
 // four-character reads cover the text, the second ending at its end;

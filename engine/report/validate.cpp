@@ -7,6 +7,8 @@
 
 #include "engine.h"
 
+HandlerReport handler_report;
+
 namespace {
 
 enum {
@@ -86,7 +88,7 @@ void take_columns(const FLD *field, uint32_t rule, uint32_t severity) {
   else
     copy_bounded(failure.institution, sizeof failure.institution, "    ");
   bracket_value();
-  run_state.rule_message[RULE_MESSAGE_SIZE - 1] = '\0';
+  handler_report.rule_message[RULE_MESSAGE_SIZE - 1] = '\0';
 }
 
 // The plain layout: also the batch detail line of a record without the
@@ -144,11 +146,11 @@ void write_fixed_full_text_line(FILE *report) {
   if (record_has_contract_id())
     fprintf(report, "%08lu %-16s %-20s %03u %-8s %06u %04u %-40s %-500s\n", f.line_number, f.id,
             f.contract_id, f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            run_state.rule_message);
+            handler_report.rule_message);
   else
     fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %-40s %-500s\n", f.line_number, f.id,
             f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            run_state.rule_message);
+            handler_report.rule_message);
 }
 
 void write_comma_full_text_line(FILE *report) {
@@ -156,13 +158,12 @@ void write_comma_full_text_line(FILE *report) {
   if (record_has_contract_id())
     fprintf(report, "%08lu,\"%-s\",%-s,%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, f.id,
             f.contract_id, f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            run_state.rule_message);
+            handler_report.rule_message);
   else
     fprintf(report, "%08lu,\"%-s\",%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, f.id,
             f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            run_state.rule_message);
+            handler_report.rule_message);
 }
-
 
 // Outside batch mode: with -v every validated field is written, otherwise a
 // failure of at least the warning level, in the layout the switches choose.
@@ -212,7 +213,7 @@ bool record_has_contract_id(void) {
 
 // The report and the count of a field's result.
 static uint32_t finish_field(const FLD *field, uint32_t rule) {
-  const uint32_t severity = run_state.severity;
+  const uint32_t severity = handler_report.severity;
   if (run_options.batch_mode) {
     if (severity != 0) {
       take_columns(field, rule, severity);
@@ -229,7 +230,7 @@ uint32_t validate_field(void) {
   const FLD *field = &record_definition->fields[run_state.current_field];
   // Without -n every field not named with -i is validated; with -n only those.
   if ((field->skip != 0) != (run_options.only_listed_fields != 0)) return 0;
-  run_state.severity = 0;
+  handler_report.severity = 0;
   const uint32_t rule = field->handler ? field->handler() : 0;
   return finish_field(field, rule);
 }
@@ -271,7 +272,7 @@ void validate_fields(void) {
   const FieldCall *call = field_calls, *end = field_calls + field_call_count;
   for (; call != end; ++call) {
     run_state.current_field = call->index;
-    run_state.severity = 0;
+    handler_report.severity = 0;
     const uint32_t rule = call->handler();
     if (rule != 0) finish_field(&def->fields[call->index], rule);
   }

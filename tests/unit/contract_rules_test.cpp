@@ -93,12 +93,12 @@ std::vector<Failure> run_handlers_once() {
   std::vector<Failure> failures;
   for (uint32_t i = 0; i < 32; ++i) {
     run_state.current_field = i;
-    run_state.severity = 12345;  // the handler must reset it
+    handler_report.severity = 12345;  // the handler must reset it
     uint32_t rule = contract_fields[i].handler();
     if (rule != 0) {
       failures.push_back({i, rule});
     } else {
-      EXPECT_EQ(run_state.severity, 0u) << contract_fields[i].name;
+      EXPECT_EQ(handler_report.severity, 0u) << contract_fields[i].name;
     }
   }
   return failures;
@@ -536,8 +536,8 @@ TEST(ContractRuleMessages, TextAndSeverityAsReported) {
     load_case(RuleCase{"", c.changes, {}, c.countries});
     run_state.current_field = c.field;
     EXPECT_EQ(contract_fields[c.field].handler(), c.rule);
-    EXPECT_EQ(run_state.severity, c.severity) << c.rule;
-    EXPECT_STREQ(run_state.rule_message, c.message);
+    EXPECT_EQ(handler_report.severity, c.severity) << c.rule;
+    EXPECT_STREQ(handler_report.rule_message, c.message);
   }
 }
 

@@ -25,10 +25,10 @@ uint32_t accept_field() {
 
 uint32_t report_value() {
   ++handler_calls;
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (outcome.rule == 0 && outcome.severity == 0) return 0;
-  snprintf(run_state.rule_message, sizeof run_state.rule_message, "The value is too big");
-  run_state.severity = outcome.severity;
+  snprintf(handler_report.rule_message, sizeof handler_report.rule_message, "The value is too big");
+  handler_report.severity = outcome.severity;
   return outcome.rule;
 }
 
