@@ -29,14 +29,7 @@ struct EntryIndex {
 // four-character reads cover the text, the second ending at its end;
 // shorter texts are read by character.
 static uint64_t text_key(const char *text, uint32_t length) {
-  if (length >= 8) {
-    uint64_t key;
-    memcpy(&key, text, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    key = __builtin_bswap64(key);
-#endif
-    return key;
-  }
+  if (length >= 8) return load_word(text);
   if (length >= 4) {
     uint32_t low, high;
     memcpy(&low, text, 4);
