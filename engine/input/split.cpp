@@ -157,13 +157,18 @@ static uint32_t split_plain_part(CommaSplit *s) {
     }
     // The fields before the last one of a full layout, the usual case, in
     // a loop of their own; the last field drops a closing quote at the end.
-    if (entry_count >= n)
-      for (; commas && i + 1 < n; commas &= commas - 1) {
+    if (entry_count >= n && i + 1 < n) {
+      // Walked by pointer: the field to start and the end of the one before.
+      FLD *field = layout + i, *const last = layout + (n - 1);
+      uint32_t *end = ends + (i - 1);
+      for (; commas && field != last; commas &= commas - 1) {
         const uint32_t p = base + lowest_bit(commas);
         line[p] = '\0';
-        ends[i - 1] = p;
-        layout[i++].start = p + 1;
+        *end++ = p;
+        (field++)->start = p + 1;
       }
+      i = (uint32_t)(field - layout);
+    }
     for (; commas && i < n; commas &= commas - 1) {
       const uint32_t p = base + lowest_bit(commas);
       line[p] = '\0';
