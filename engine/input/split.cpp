@@ -6,13 +6,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "checks/ascii.h"
 #include "engine.h"
 #include "input/chunks.h"
-
-// Space, tab, line feed, vertical tab, form feed, carriage return.
-static bool is_white_space(char c) {
-  return c == ' ' || (unsigned char)(c - '\t') <= '\r' - '\t';
-}
 
 // The last position the scan may look at: the buffer always ends in NUL.
 enum { SCAN_END = LINE_BUFFER_SIZE - 1, CHUNK = 64 };
@@ -63,15 +59,6 @@ static uint64_t zero_bytes(uint64_t x) {
   return ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS);
 }
 
-static uint64_t load_word(const char *at) {
-  uint64_t v;
-  memcpy(&v, at, sizeof v);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap64(v);  // the first byte in the lowest bits
-#endif
-  return v;
-}
-
 // The high bits of the eight bytes of t gathered into one byte, first byte lowest.
 static uint64_t gather_high_bits(uint64_t t) {
   return ((t >> 7) * 0x0102040810204080ull) >> 56;
@@ -111,6 +98,7 @@ static uint32_t lowest_bit(uint64_t bits) {
 struct CommaSplit {
   char *line;
   FLD *layout;
+  FieldEnds *ends;
   uint32_t entry_count;
   uint32_t n;  // the record's field count
   uint32_t i;  // the next field to start
@@ -141,6 +129,7 @@ static void end_plain_field(CommaSplit *s, uint32_t p) {
 static uint32_t split_plain_part(CommaSplit *s) {
   char *const line = s->line;
   FLD *const layout = s->layout;
+  uint32_t *const ends = s->ends->end;
   const uint32_t entry_count = s->entry_count, n = s->n;
   uint32_t i = s->i;
   uint32_t resume = SCAN_END;
@@ -168,15 +157,22 @@ static uint32_t split_plain_part(CommaSplit *s) {
     }
     // The fields before the last one of a full layout, the usual case, in
     // a loop of their own; the last field drops a closing quote at the end.
-    if (entry_count >= n)
-      for (; commas && i + 1 < n; commas &= commas - 1) {
+    if (entry_count >= n && i + 1 < n) {
+      // Walked by pointer: the field to start and the end of the one before.
+      FLD *field = layout + i, *const last = layout + (n - 1);
+      uint32_t *end = ends + (i - 1);
+      for (; commas && field != last; commas &= commas - 1) {
         const uint32_t p = base + lowest_bit(commas);
         line[p] = '\0';
-        layout[i++].start = p + 1;
+        *end++ = p;
+        (field++)->start = p + 1;
       }
+      i = (uint32_t)(field - layout);
+    }
     for (; commas && i < n; commas &= commas - 1) {
       const uint32_t p = base + lowest_bit(commas);
       line[p] = '\0';
+      ends[i - 1] = p;
       if (i < entry_count) layout[i].start = p + 1;
       if (i == n - 1) drop_final_quote(line, p);
       ++i;
@@ -184,10 +180,9 @@ static uint32_t split_plain_part(CommaSplit *s) {
     if (stop_here || i >= n) break;
   }
   s->i = i;
-  // Fields 0 to i - 2 ended at a comma of this part, just before the next
-  // field's start (where it was recorded); no later step writes into them.
-  const uint32_t recorded = entry_count > 0 ? entry_count - 1 : 0;
-  plain_fields = i - 1 < recorded ? i - 1 : recorded;
+  // Fields 0 to i - 2 ended at a comma of this part; no later step writes
+  // into them. Those with a recorded start count.
+  s->ends->count = i - 1 < entry_count ? i - 1 : entry_count;
   return resume;
 }
 
@@ -216,11 +211,13 @@ static int32_t split_quoted_part(CommaSplit *s, uint32_t p, bool quoted) {
   return (int32_t)s->i;
 }
 
-uint32_t plain_fields;
+// The ends of a split whose caller does not ask for them.
+static FieldEnds unused_ends;
 
-int32_t split_comma(FLD *layout, uint32_t entry_count) {
-  CommaSplit s = {run_state.line, layout, entry_count, record_definition->field_count, 1};
-  plain_fields = 0;
+int32_t split_comma(FLD *layout, uint32_t entry_count, FieldEnds *ends) {
+  if (!ends) ends = &unused_ends;
+  ends->count = 0;
+  CommaSplit s = {run_state.line, layout, ends, entry_count, record_definition->field_count, 1};
   if (s.line[0] == '\0') return 1;
   if (s.line[0] == '"') {
     if (entry_count > 0) layout[0].start = 1;
@@ -233,7 +230,6 @@ int32_t split_comma(FLD *layout, uint32_t entry_count) {
 }
 
 void split_tab(FLD *layout) {
-  plain_fields = 0;
   char *line = run_state.line;
   const uint32_t n = record_definition->field_count;
   uint32_t k = 0;
@@ -248,7 +244,6 @@ void split_tab(FLD *layout) {
 }
 
 uint32_t count_full_fields(FLD *layout) {
-  plain_fields = 0;
   // Locals: the NULs stored into the line could otherwise alias them.
   const uint32_t n = record_definition->field_count;
   char *const line = run_state.line;
@@ -257,10 +252,10 @@ uint32_t count_full_fields(FLD *layout) {
   for (const FLD *field = layout; count < n; ++field, ++count) {
     const uint32_t start = field->start, length = field->length;
     if ((uint64_t)start + length > line_length) break;
-    uint32_t j = start + length;                               // within the line: no wrap
-    if (j == start || !is_white_space(line[j - 1])) continue;  // the usual full field
+    uint32_t j = start + length;                            // within the line: no wrap
+    if (j == start || !ascii_space(line[j - 1])) continue;  // the usual full field
     do line[--j] = '\0';
-    while (j > start && is_white_space(line[j - 1]));
+    while (j > start && ascii_space(line[j - 1]));
   }
   return count;
 }
