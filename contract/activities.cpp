@@ -13,13 +13,6 @@ static bool activity_ok(uint32_t index) {
   return field_in_own_list(index) && field_char(index, 1) != ' ';
 }
 
-static bool is_ascii_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-static bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The exponent that strtod takes after a number: "e" or "E", an optional sign
 // and at least one digit; 0 when there is none.
 static int32_t exponent_at(const char *p) {
@@ -27,7 +20,7 @@ static int32_t exponent_at(const char *p) {
   int32_t sign = 1;
   if (p[1] == '+' || p[1] == '-') sign = *++p == '-' ? -1 : 1;
   int32_t exponent = 0;
-  for (++p; is_ascii_digit(*p) && exponent < 10000; ++p) exponent = exponent * 10 + (*p - '0');
+  for (++p; ascii_digit(*p) && exponent < 10000; ++p) exponent = exponent * 10 + (*p - '0');
   return sign * exponent;
 }
 
@@ -46,19 +39,19 @@ const int64_t PROPORTION_CAP = 1000000000000LL;
 static int64_t proportion_ten_thousandths(uint32_t index) {
   const char *p = field_text(index);
   // The usual text, nnn.n, at once: the same number as below.
-  if (is_ascii_digit(p[0]) && is_ascii_digit(p[1]) && is_ascii_digit(p[2]) && p[3] == '.' &&
-      is_ascii_digit(p[4]) && p[5] == '\0')
+  if (ascii_digit(p[0]) && ascii_digit(p[1]) && ascii_digit(p[2]) && p[3] == '.' &&
+      ascii_digit(p[4]) && p[5] == '\0')
     return (int64_t)(1000 * (p[0] - '0') + 100 * (p[1] - '0') + 10 * (p[2] - '0') + (p[4] - '0')) *
            1000;
-  while (is_ascii_space(*p)) ++p;
+  while (ascii_space(*p)) ++p;
   const int64_t sign = *p == '-' ? -1 : 1;
   if (*p == '+' || *p == '-') ++p;
   int64_t value = 0;  // the digits of the number, without its point
   int32_t power = 4;  // value * 10^power is the number in ten-thousandths
   int32_t digits = 0;
-  for (; is_ascii_digit(*p); ++p, ++digits) value = value * 10 + (*p - '0');
+  for (; ascii_digit(*p); ++p, ++digits) value = value * 10 + (*p - '0');
   if (*p == '.')
-    for (++p; is_ascii_digit(*p); ++p, ++digits, --power) value = value * 10 + (*p - '0');
+    for (++p; ascii_digit(*p); ++p, ++digits, --power) value = value * 10 + (*p - '0');
   if (digits == 0) return 0;
   power += exponent_at(p);
   for (; power > 0 && value != 0 && value < PROPORTION_CAP; --power)
@@ -78,32 +71,32 @@ static bool proportions_add_up() {
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_ACT1() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!activity_ok(ACT1) && rule_reported(30989, SEVERITY_ERROR, "This field must contain a valid code and be left justified.")) return 30989;
   return 0;
 }
 
 uint32_t validate_CCENTRE1() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_in_own_list(CCENTRE1) && rule_reported(30990, SEVERITY_ERROR, "This field must contain a valid code.")) return 30990;
   return 0;
 }
 
 uint32_t validate_CCPROP1() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!decimal_percentage(1) && rule_reported(30991, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0")) return 30991;
   if (!proportions_add_up() && rule_reported(31017, SEVERITY_ERROR, "The sum of CCPROP1, CCPROP2 and CCPROP3 for this contract record must be in the range 099.7 and 100.3")) return 31017;
   return 0;
 }
 
 uint32_t validate_ACT2() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!activity_ok(ACT2) && rule_reported(30992, SEVERITY_ERROR, "This field must contain a valid code and be left justified.")) return 30992;
   return 0;
 }
 
 uint32_t validate_CCENTRE2() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_in_own_list(CCENTRE2) && rule_reported(30993, SEVERITY_ERROR, "This field must contain a valid code.")) return 30993;
   if (field_is(ACT2, "XX") && !field_is(CCENTRE2, "XX") && rule_reported(30994, SEVERITY_ERROR, "If ACT2=XX then this field must be XX.")) return 30994;
   if (!field_is(ACT2, "XX") && field_is(CCENTRE2, "XX") && rule_reported(30995, SEVERITY_ERROR, "If ACT2<>XX then this field must not be XX.")) return 30995;
@@ -111,7 +104,7 @@ uint32_t validate_CCENTRE2() {
 }
 
 uint32_t validate_CCPROP2() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!decimal_percentage(1) && !field_is(CCPROP2, "XXXXX") && rule_reported(30996, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0 or XXXXX.")) return 30996;
   if (field_is(CCENTRE2, "XX") && !field_is(CCPROP2, "XXXXX") && rule_reported(30997, SEVERITY_ERROR, "If CCENTRE2=XX then this field must be XXXXX.")) return 30997;
   if (!field_is(CCENTRE2, "XX") && field_is(CCPROP2, "XXXXX") && rule_reported(30998, SEVERITY_ERROR, "If CCENTRE2<>XX then this field must not be XXXXX.")) return 30998;
@@ -119,13 +112,13 @@ uint32_t validate_CCPROP2() {
 }
 
 uint32_t validate_ACT3() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!activity_ok(ACT3) && rule_reported(30999, SEVERITY_ERROR, "This field must contain a valid code and be left-justified.")) return 30999;
   return 0;
 }
 
 uint32_t validate_CCENTRE3() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_in_own_list(CCENTRE3) && rule_reported(31000, SEVERITY_ERROR, "This field must contain a valid code.")) return 31000;
   if (field_is(ACT3, "XX") && !field_is(CCENTRE3, "XX") && rule_reported(31001, SEVERITY_ERROR, "If ACT3=XX then this field must be XX.")) return 31001;
   if (!field_is(ACT3, "XX") && field_is(CCENTRE3, "XX") && rule_reported(31002, SEVERITY_ERROR, "If ACT3<>XX then this field must not be XX.")) return 31002;
@@ -133,7 +126,7 @@ uint32_t validate_CCENTRE3() {
 }
 
 uint32_t validate_CCPROP3() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!decimal_percentage(1) && !field_is(CCPROP3, "XXXXX") && rule_reported(31003, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0 or XXXXX")) return 31003;
   if (field_is(CCENTRE3, "XX") && !field_is(CCPROP3, "XXXXX") && rule_reported(31004, SEVERITY_ERROR, "If CCENTRE3=XX then this field must be XXXXX.")) return 31004;
   if (!field_is(CCENTRE3, "XX") && field_is(CCPROP3, "XXXXX") && rule_reported(31005, SEVERITY_ERROR, "If CCENTRE3<>XX then this field must not be XXXXX.")) return 31005;

@@ -1,7 +1,7 @@
 // The contract record (57026): its definition and one handler per field.
 #pragma once
 
-#include "engine.h"
+#include "rules.h"
 
 extern FLD contract_fields[32];
 extern RuleEntry contract_rules[85];

@@ -66,4 +66,6 @@ RuleEntry contract_rules[85] = {
 
 const RecordDefinition contract_definition = {
     "57026", 26, 32, contract_fields, 85, contract_rules, STAFFID, "1.2", "2007-08-31 10:04:56",
+    CONTID,  // the field of the Contract ID column
+    false,   // no institution columns
 };

@@ -6,7 +6,6 @@
 // the root was written outside the work directory, which is a fault.
 #include "targets.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -27,6 +26,7 @@
 #include "contract_rules.h"
 #include "engine.h"
 #include "engine_fixture.h"
+#include "files.h"
 #include "input/scan.h"
 #include "person_rules.h"
 
@@ -112,17 +112,6 @@ bool write_file(const std::string &path, const void *data, size_t size) {
 
 bool write_file(const std::string &path, const std::string &content) {
   return write_file(path, content.data(), content.size());
-}
-
-std::vector<std::string> directory_entries(const std::string &path) {
-  std::vector<std::string> names;
-  if (DIR *dir = opendir(path.c_str())) {
-    while (dirent *entry = readdir(dir))
-      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-        names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  return names;
 }
 
 struct Scratch {
@@ -434,8 +423,9 @@ void choose_line_options(uint8_t h0, uint8_t h1) {
 }
 
 // The line as the run driver holds it: the line end removed, the record
-// identifier taken, then split by the input type.
-void load_line(const uint8_t *bytes, size_t n) {
+// identifier taken, then split by the input type, with the field ends of a
+// comma split kept in ends.
+void load_line(const uint8_t *bytes, size_t n, FieldEnds *ends) {
   const RecordDefinition *def = record_definition;
   if (n > LINE_READ_SIZE - 1) n = LINE_READ_SIZE - 1;
   memset(run_state.line, 0, sizeof run_state.line);
@@ -447,13 +437,31 @@ void load_line(const uint8_t *bytes, size_t n) {
   const bool quoted = run_options.input_type == INPUT_COMMA && run_state.line[0] == '"';
   snprintf(run_state.record_id, sizeof run_state.record_id, "%.*s",
            (int)def->fields[FIELD_RECID].length, run_state.line + (quoted ? 1 : 0));
+  ends->count = 0;
   if (n == 0) return;  // a zero-length line is a structure error, never split
   if (run_options.input_type == INPUT_TAB)
     split_tab(def->fields);
   else if (run_options.input_type == INPUT_FIXED)
     count_full_fields(def->fields);
   else
-    split_comma(def->fields, def->field_count);
+    split_comma(def->fields, def->field_count, ends);
+}
+
+// What the handlers of every field find, each called as validate_field
+// calls it.
+struct HandlerResults {
+  uint32_t rule[HELD_FIELDS];
+  uint32_t severity[HELD_FIELDS];
+};
+
+void run_handlers(HandlerResults *results) {
+  const RecordDefinition *def = record_definition;
+  for (uint32_t i = 0; i < def->field_count && i < HELD_FIELDS; ++i) {
+    run_state.current_field = i;
+    handler_report.severity = 0;
+    results->rule[i] = def->fields[i].handler ? def->fields[i].handler() : 0;
+    results->severity[i] = handler_report.severity;
+  }
 }
 
 // Every kernel set reads the line as the scalar one does: the line feed,
@@ -514,11 +522,23 @@ bool fuzz_line(const uint8_t *data, size_t size) {
   const RecordDefinition *def = definition_of(p == 1);
   restore_line_engine(def, p);
   choose_line_options(data[0], data[1]);
-  load_line(data + 2, size - 2);
+  static FieldEnds ends;
+  load_line(data + 2, size - 2, &ends);
   snprintf(run_state.institution_id, sizeof run_state.institution_id, "%.*s",
            (int)def->fields[FIELD_INSTID].length, field_text(FIELD_INSTID));
+  // The handlers must find the same with the line held as without.
+  static HandlerResults unheld, held;
+  run_handlers(&unheld);
+  field_values_hold(&ends);
+  run_handlers(&held);
+  for (uint32_t i = 0; i < def->field_count && i < HELD_FIELDS; ++i)
+    if (held.rule[i] != unheld.rule[i] || held.severity[i] != unheld.severity[i]) {
+      field_values_release();
+      return fail("field %s: rule %u severity %u held, rule %u severity %u unheld",
+                  def->fields[i].name, held.rule[i], held.severity[i], unheld.rule[i],
+                  unheld.severity[i]);
+    }
   // The fields are validated as the run driver does it: with the line held.
-  field_values_hold();
   for (run_state.current_field = 0; run_state.current_field < def->field_count;
        ++run_state.current_field) {
     run_state.field_result = validate_field();

@@ -41,7 +41,7 @@ static bool unit_of_assessment_accepted() {
 // The order tests 30913 and 30928 compare the eight-digit texts as numbers, unparsed.
 // clang-format off
 uint32_t validate_DATEFHEI() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   const bool open_end = field_date_is(DATEFHEI, "31/12/9999");
   if (!field_is_ymd_date(DATEFHEI) && !open_end && rule_reported(30911, SEVERITY_ERROR, "This field must contain a date in the format YYYYMMDD, or be 99991231.")) return 30911;
   if (!open_end && !(field_date_compare(DATEFHEI, "01/08/2007") < 0) && rule_reported(30912, SEVERITY_ERROR, "If this field<>99991231 then the date in this field must be before or equal to 31st July of the reporting period.")) return 30912;
@@ -50,14 +50,14 @@ uint32_t validate_DATEFHEI() {
 }
 
 uint32_t validate_PREVEMP() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_in_own_list(PREVEMP) && rule_reported(30914, SEVERITY_ERROR, "This field must contain a valid code.")) return 30914;
   if (!field_is(PREVHEI, "XXXX") && !field_is_one_of(PREVEMP, FROM_EDUCATION) && rule_reported(30934, SEVERITY_ERROR, "If PREVHEI<>XXXX then this field must be 01 or 21.")) return 30934;
   return 0;
 }
 
 uint32_t validate_PREVHEI() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_in_own_list(PREVHEI) && !field_is(PREVHEI, "XXXX") && !field_is(PREVHEI, "4001") && rule_reported(30915, SEVERITY_ERROR, "This field must contain a valid code or XXXX or 4001 (see coding manual for all valid entries).")) return 30915;
   if (field_is_one_of(PREVEMP, NOT_FROM_EDUCATION) && !field_is(PREVHEI, "XXXX") && rule_reported(30935, SEVERITY_ERROR, "If PREVEMP = 02-15, 99 or XX then this field must be XXXX.")) return 30935;
   return 0;
@@ -66,14 +66,14 @@ uint32_t validate_PREVHEI() {
 uint32_t validate_HQHELD() { return listed_code_rule(HQHELD, 30916, "This field must contain a valid code."); }
 
 uint32_t validate_ACCDIS1() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!subject_or_none(ACCDIS1) && rule_reported(30917, SEVERITY_ERROR, "This field must contain a valid KLEM code or XXXX.")) return 30917;
   if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS1, "XXXX") && rule_reported(30918, SEVERITY_ERROR, "If HQHELD is 31,32,97,98,99 or XX then this field must be XXXX.")) return 30918;
   return 0;
 }
 
 uint32_t validate_ACCDIS2() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!subject_or_none(ACCDIS2) && rule_reported(30919, SEVERITY_ERROR, "This field must contain a valid KLEM code or XXXX.")) return 30919;
   if (field_is(ACCDIS1, "XXXX") && !field_is(ACCDIS2, "XXXX") && rule_reported(30920, SEVERITY_ERROR, "If ACCDIS1=XXXX then this field must be XXXX.")) return 30920;
   if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS2, "XXXX") && rule_reported(30921, SEVERITY_ERROR, "If HQHELD is 31,32,97,98,99 or XX then this field must be XXXX.")) return 30921;
@@ -83,14 +83,14 @@ uint32_t validate_ACCDIS2() {
 uint32_t validate_REGBODY() { return listed_code_rule(REGBODY, 30922, "This field must contain a valid code."); }
 
 uint32_t validate_ABLWELSH() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_in_own_list(ABLWELSH) && rule_reported(30923, SEVERITY_ERROR, "This field must contain a valid code.")) return 30923;
   if (english_scottish_or_northern_irish() && !field_is(ABLWELSH, "X") && rule_reported(30924, SEVERITY_ERROR, "If this institution is English, Scottish or Nothern Irish then this field must be X.")) return 30924;
   return 0;
 }
 
 uint32_t validate_DATELEFT() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   const bool open_end = field_date_is(DATELEFT, "31/12/9999");
   if (!field_is_ymd_date(DATELEFT) && rule_reported(30925, SEVERITY_ERROR, "This field must contain a date in the format YYYYMMDD.")) return 30925;
   if (outside_reporting_window(DATELEFT) && !open_end && rule_reported(30926, SEVERITY_ERROR, "This field must contain a valid date between 20050731 and 20070731 (inclusive) or 99991231")) return 30926;
@@ -104,14 +104,14 @@ uint32_t validate_LEDEST() { return listed_code_rule(LEDEST, 30929, "This field 
 uint32_t validate_RESACT() { return listed_code_rule(RESACT, 30930, "This field must contain a valid code."); }
 
 uint32_t validate_UOA() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!unit_of_assessment_accepted() && rule_reported(30931, SEVERITY_ERROR, "This field must contain a valid code consisting of a two-digit number (in the range 01-11 or 13-69 or 99) or XXX. A numerical code should be followed by a letter in the range A-E or Z.")) return 30931;
   if (numeric_in_range(RESACT, 1, 2) && field_is(UOA, "XXX") && rule_reported(30932, SEVERITY_ERROR, "If RESACT=1 or 2 then this field must not be XXX.")) return 30932;
   return 0;
 }
 
 uint32_t validate_TOTSAL() {
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (!field_is(TOTSAL, "9999999") && rule_reported(30933, SEVERITY_ERROR, "This field must contain 9999999.")) return 30933;
   return 0;
 }

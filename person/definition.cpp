@@ -51,5 +51,7 @@ RuleEntry person_rules[49] = {
 // clang-format on
 
 const RecordDefinition person_definition = {
-    "57025", 25, 23, person_fields, 49, person_rules, STAFFID, "1.4", "2007-08-31 10:04:34",
+    "57025",  25, 23, person_fields, 49, person_rules, STAFFID, "1.4", "2007-08-31 10:04:34",
+    NO_FIELD,  // the field of the Contract ID column
+    false,     // no institution columns
 };

@@ -1,7 +1,7 @@
 // The person record (57025): its definition and one handler per field.
 #pragma once
 
-#include "engine.h"
+#include "rules.h"
 
 extern FLD person_fields[23];
 extern RuleEntry person_rules[49];
@@ -20,12 +20,6 @@ enum Field : uint32_t {
 
 // The whole handler of a field whose one rule is its own valid-entry list.
 uint32_t listed_code_rule(Field field, uint32_t rule, const char *message);
-// The country flags of -g<n> (several may be set, none by default) name an
-// institution outside Wales.
-inline bool english_scottish_or_northern_irish() {
-  return run_options.country[COUNTRY_ENGLAND] || run_options.country[COUNTRY_SCOTLAND] ||
-         run_options.country[COUNTRY_NORTHERN_IRELAND];
-}
 
 // Identification and personal characteristics (identification.cpp)
 uint32_t validate_RECID();

@@ -18,46 +18,28 @@
 #include <string>
 #include <vector>
 
+#include "contract_rules.h"
+#include "person_rules.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
 // Record layouts
 // ---------------------------------------------------------------------------
 
-struct FieldSpec {
-  const char *name;
-  unsigned length;
-};
-
-const FieldSpec CONTRACT_FIELDS[] = {
-    {"RECID", 5},    {"INSTID", 4},   {"CAMPID", 1},   {"STAFFID", 13}, {"CONTID", 20},
-    {"TERMS", 1},    {"MOEMP", 1},    {"ACEMPFUN", 1}, {"CONFTE", 5},   {"TCHWLH", 1},
-    {"GRADE", 2},    {"SMPH", 1},     {"SOBS", 2},     {"PSCAG", 5},    {"SSOBS", 2},
-    {"SPOINT", 3},   {"SALREF", 7},   {"NHSCON", 1},   {"NHSCONGR", 2}, {"HSPEC", 2},
-    {"HEIJOINT", 4}, {"STARTCON", 8}, {"ENDCON", 8},   {"ACT1", 2},     {"CCENTRE1", 2},
-    {"CCPROP1", 5},  {"ACT2", 2},     {"CCENTRE2", 2}, {"CCPROP2", 5},  {"ACT3", 2},
-    {"CCENTRE3", 2}, {"CCPROP3", 5},
-};
-
-const FieldSpec PERSON_FIELDS[] = {
-    {"RECID", 5},    {"INSTID", 4},  {"STAFFID", 13}, {"BIRTHDTE", 8}, {"GENDER", 1},
-    {"NATION", 4},   {"ETHNIC", 2},  {"NATID1", 1},   {"NATID2", 1},   {"DISABLED", 1},
-    {"DATEFHEI", 8}, {"PREVEMP", 2}, {"PREVHEI", 4},  {"HQHELD", 2},   {"ACCDIS1", 4},
-    {"ACCDIS2", 4},  {"REGBODY", 2}, {"ABLWELSH", 1}, {"DATELEFT", 8}, {"LEDEST", 2},
-    {"RESACT", 1},   {"UOA", 3},     {"TOTSAL", 7},
-};
-
 enum Program { CONTRACT, PERSON };
 enum Country { NO_COUNTRY, ENGLAND, SCOTLAND, WALES, NORTHERN_IRELAND };
 
+// The layouts (names and fixed-length widths) are the rule sets' own.
 struct Layout {
-  const FieldSpec *fields;
+  const FLD *fields;
   unsigned count;
 };
 
 Layout layout_of(Program program) {
-  if (program == CONTRACT) return {CONTRACT_FIELDS, 32};
-  return {PERSON_FIELDS, 23};
+  const RecordDefinition &definition =
+      program == CONTRACT ? contract_definition : person_definition;
+  return {definition.fields, definition.field_count};
 }
 
 unsigned find_field_index(Program program, const char *name) {

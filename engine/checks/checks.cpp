@@ -6,14 +6,6 @@
 #include "engine.h"
 #include "refdata/refdata.h"
 
-// The length of a field value, counted here: values are a few characters
-// long, too short for a call of strlen to pay.
-static size_t text_length(const char *text) {
-  size_t n = 0;
-  while (text[n] != '\0') ++n;
-  return n;
-}
-
 bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
   const FieldView v = field_view(index);
   const char *value = v.value;
@@ -32,7 +24,7 @@ bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
 }
 
 bool list_contains(const ValidEntryList *list, const char *text) {
-  return list_contains_view(list, text, (uint32_t)text_length(text));
+  return list_contains_view(list, text, text_length(text));
 }
 
 bool list_scan(const ValidEntryList *list, const char *text) {

@@ -74,26 +74,15 @@ static char *put_digits(char *at, int32_t number, int count) {
   return at + count;
 }
 
-// What parse_date finds in one value text. The rules of a record test the
-// same date fields several times (its form, then comparisons through
-// format_date), so each field index keeps the last text it held with its
-// result; the result depends on the text alone, and the text is compared
-// whole (as two words: characters 1-8, and 9-11 with the length).
-struct DateMemo {
-  uint64_t key[2];  // 0 for no text (a date form has 8 to 10 characters)
-  uint64_t line;    // the held line whose value of this field made the key
-  bool matched;     // one of the date patterns matches
-  bool ymd;         // the text is eight digits (the pattern "nnnnnnnn")
-  bool valid;
-  DateParts parts;
-  char text[11];  // the date text of a valid date, as format_date writes it
-  int32_t day;    // day_number of a valid date
-};
-enum { DATE_MEMO_SIZE = 64 };
-static DateMemo date_memo[DATE_MEMO_SIZE];
-// The results of the last texts parsed, one per place (the place is a hash
-// of the text): a file's dates repeat, since most fall within a few
-// decades. Its key is 0 while a place is empty, which no date text has.
+// The rules of a record test the same date fields several times (its form,
+// then comparisons through format_date), so each field keeps the last text
+// its date was worked out from, with the result, in the line context
+// (line_context.date); the result depends on the text alone.
+//
+// Beside it, for the whole run, the results of the last texts parsed in any
+// field, one per place (the place is a hash of the text): a file's dates
+// repeat, since most fall within a few decades. Its key is 0 while a place
+// is empty, which no date text has. Nothing of a line is kept here.
 enum { DATE_TEXT_BITS = 13 };
 static DateMemo date_texts[1u << DATE_TEXT_BITS];
 
@@ -148,30 +137,25 @@ __attribute__((noinline)) static void parse_date_text(const char *value, DateMem
 // a date (its length). While a line is held, the field's value does not
 // change, and a memo made from it in this line is taken without its key
 // (inline, below); otherwise the memo is looked up or made here.
-__attribute__((noinline)) static const DateMemo *date_of_value(uint32_t index, uint64_t line) {
-  DateMemo *m = &date_memo[index % DATE_MEMO_SIZE];
+__attribute__((noinline)) static const DateMemo *date_of_value(uint32_t index, bool held) {
+  DateMemo *m = &line_context.date[index % HELD_FIELDS];
   const FieldView v = field_view(index);
   const char *value = v.value;
   const size_t length = v.length;
+  if (held) line_context.dates_known |= 1ull << index;
   if (length < 8 || length > 10) {
-    if (line != 0) {
-      // Remembered as no date for this line; the next value is parsed afresh.
-      m->line = line;
-      m->key[0] = m->key[1] = 0;
-    }
+    // No date; the next value is parsed afresh.
+    if (held) m->key[0] = m->key[1] = 0;
     return nullptr;
   }
-  uint64_t key[2] = {0, (uint64_t)length << 56};
-  memcpy(&key[0], value, 8);
+  uint64_t key[2] = {load_word(value), (uint64_t)length << 56};
   for (size_t k = 8; k < length; ++k) key[1] |= (uint64_t)(unsigned char)value[k] << (8 * (k - 8));
-  m->line = line;
   if (m->key[0] == key[0] && m->key[1] == key[1]) return m;
   // A text seen before, in any date field, is taken from the text memo.
   DateMemo *seen =
       &date_texts[((key[0] ^ key[1]) * 0x9E3779B97F4A7C15ull) >> (64 - DATE_TEXT_BITS)];
   if (seen->key[0] == key[0] && seen->key[1] == key[1]) {
     *m = *seen;
-    m->line = line;
     return m;
   }
   m->key[0] = key[0];
@@ -182,10 +166,10 @@ __attribute__((noinline)) static const DateMemo *date_of_value(uint32_t index, u
 }
 
 static inline const DateMemo *date_of(uint32_t index) {
-  const uint64_t line = index < DATE_MEMO_SIZE ? field_values_held_line() : 0;
-  const DateMemo *m = &date_memo[index % DATE_MEMO_SIZE];
-  if (line != 0 && m->line == line) return m->key[0] == 0 ? nullptr : m;
-  return date_of_value(index, line);
+  const bool held = index < line_context.count;
+  const DateMemo *m = &line_context.date[index % HELD_FIELDS];
+  if (held && (line_context.dates_known >> index) & 1) return m->key[0] == 0 ? nullptr : m;
+  return date_of_value(index, held);
 }
 
 // A value that matches a pattern zeroes the place even when it names no

@@ -2,12 +2,13 @@
 // failing rule, single characters and the parts of the staff identifier.
 #include <cstring>
 
+#include "checks/ascii.h"
 #include "engine.h"
 
 bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   if (rule_ignored(rule)) return false;
-  snprintf(run_state.rule_message, sizeof run_state.rule_message, "%s", message);
-  run_state.severity = severity;
+  snprintf(handler_report.rule_message, sizeof handler_report.rule_message, "%s", message);
+  handler_report.severity = severity;
   return true;
 }
 
@@ -35,14 +36,14 @@ uint32_t field_unsigned(uint32_t index) {
   return (uint32_t)field_number(index);
 }
 
-static bool is_digit(char c) {
-  return c >= '0' && c <= '9';
+bool country_chosen(Country country) {
+  return run_options.country[country] != 0;
 }
 
 bool staff_id_start_ok(uint32_t index) {
   const FieldChars id = field_chars(index);
   char first = id.at(1), second = id.at(2);
-  return (is_digit(first) && is_digit(second)) || (first == 'X' && second == 'X');
+  return (ascii_digit(first) && ascii_digit(second)) || (first == 'X' && second == 'X');
 }
 
 bool staff_id_institution_ok(uint32_t index) {
@@ -51,13 +52,13 @@ bool staff_id_institution_ok(uint32_t index) {
   for (uint32_t k = 0; k < 4; ++k) code[k] = id.at(3 + k);
   code[4] = '\0';
   if (institution_code_known(code)) return true;
-  return code[0] == '0' && code[1] == '0' && is_digit(code[2]) && is_digit(code[3]);
+  return code[0] == '0' && code[1] == '0' && ascii_digit(code[2]) && ascii_digit(code[3]);
 }
 
 bool staff_id_serial_ok(uint32_t index) {
   const FieldChars id = field_chars(index);
   for (uint32_t k = 7; k <= 12; ++k)
-    if (!is_digit(id.at(k))) return false;
+    if (!ascii_digit(id.at(k))) return false;
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "checks/ascii.h"
 #include "engine.h"
 #include "input/chunks.h"
 
@@ -9,11 +10,11 @@ const RecordDefinition *record_definition;
 
 enum { VALUE_BUFFER_SIZE = 1024 };
 
-// The value of at most limit characters at line position start, ending
+// The text of at most limit characters at line position start, ending
 // early at a NUL, copied into buffer and terminated. The copy takes all
 // the characters up to the limit: a NUL among them ends the text just the
 // same. limit must be below VALUE_BUFFER_SIZE.
-static const char *value_at(char *buffer, uint32_t start, uint32_t limit) {
+static const char *copy_line_text(char *buffer, uint32_t start, uint32_t limit) {
   if (start >= LINE_BUFFER_SIZE) {
     buffer[0] = '\0';
     return buffer;
@@ -23,16 +24,6 @@ static const char *value_at(char *buffer, uint32_t start, uint32_t limit) {
   memcpy(buffer, run_state.line + start, limit);
   buffer[limit] = '\0';
   return buffer;
-}
-
-// A separated field's value ends at the first NUL after its start. When
-// the line's own end lies within the limit, that NUL comes no later than
-// the end: the value is read in place, without looking for it.
-static const char *separated_value_at(char *buffer, uint32_t start, uint32_t limit) {
-  const uint32_t end = run_state.line_length;
-  if (start <= end && end < LINE_BUFFER_SIZE && end - start < limit && run_state.line[end] == '\0')
-    return run_state.line + start;
-  return value_at(buffer, start, limit);
 }
 
 static uint32_t bounded_length(uint32_t length) {
@@ -46,26 +37,32 @@ uint32_t find_field(const char *name) {
 }
 
 // While the run driver holds the line (field_values_hold), every field's
-// value is taken once, with its length, and read from held_line: the rules
+// value is taken once, with its length, and read from line_context: the rules
 // read the same few fields many times per line. A held value lies in the
 // line or in its field's own buffer, so it stays valid until the line is
 // released. Each hold has a number of its own (64 bits: it never comes
 // round again).
-HeldLine held_line;
+LineContext line_context;
 static uint64_t hold_count;
 static char held_copy[HELD_FIELDS][VALUE_BUFFER_SIZE];
 
-static const char *value_of(char *buffer, uint32_t index) {
+// A field's value read from the line without the hold, with its length: a
+// fixed-length value is copied into buffer; a separated value ends at the
+// first NUL after its start and is read in place when the line's own end
+// lies within the limit (that NUL then comes no later than the end), else
+// copied.
+static FieldView read_value(uint32_t index, char *buffer) {
   const FLD *field = &record_definition->fields[index];
+  const uint32_t start = field->start, end = run_state.line_length;
+  const char *value;
   if (run_options.input_type == INPUT_FIXED)
-    return value_at(buffer, field->start, bounded_length(field->length));
-  return separated_value_at(buffer, field->start, VALUE_BUFFER_SIZE - 1);
-}
-
-static uint32_t text_length(const char *text) {
-  uint32_t n = 0;
-  while (text[n] != '\0') ++n;
-  return n;
+    value = copy_line_text(buffer, start, bounded_length(field->length));
+  else if (start <= end && end < LINE_BUFFER_SIZE && end - start < VALUE_BUFFER_SIZE - 1 &&
+           run_state.line[end] == '\0')
+    value = run_state.line + start;
+  else
+    value = copy_line_text(buffer, start, VALUE_BUFFER_SIZE - 1);
+  return FieldView{value, text_length(value)};
 }
 
 // Where the NULs of the line are, from its start to its end (bit k of
@@ -88,55 +85,40 @@ static uint32_t next_nul(uint32_t start) {
   return 64 * w + (uint32_t)__builtin_ctzll(bits);
 }
 
-// A field's value as value_of gives it, with its length.
-static FieldView unmapped_value(uint32_t index) {
-  const char *value = value_of(held_copy[index], index);
-  return FieldView{value, text_length(value)};
-}
-
 // When the line ends in a NUL within the buffer, the values that start
 // within the line are measured with the map. A separated value is read in
 // place when it would be read no further than the line's end; a fixed-length
 // value ends at the first NUL or after its length, within the line either
 // way, and is read in place when a NUL follows it, else copied into its
 // field's own buffer.
-static void hold_separated_values(uint32_t count, uint32_t end) {
+static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds *ends) {
   const FLD *const fields = record_definition->fields;
   char *const line = run_state.line;
   uint32_t i = 0;
-  // The fields that the comma split ended before the line's first quote:
-  // each ends just before the next field's start.
-  if (run_options.input_type == INPUT_COMMA) {
-    // Field k's end is read from field k + 1's start, so the last field
-    // never counts (the split reports at most the one before it).
-    const uint32_t last = count > 0 ? count - 1 : 0;
-    const uint32_t ended = plain_fields < last ? plain_fields : last;
-    FieldView *const held = held_line.field;
-    // All of them at once, the usual case: then none may be too long, and
-    // the last may end no later than the line.
-    bool too_long = false;
-    for (uint32_t k = 0; k < ended; ++k) {
-      // A start past its end wraps round to a length above every limit.
-      const uint32_t start = fields[k].start, length = fields[k + 1].start - 1 - start;
-      too_long |= length >= VALUE_BUFFER_SIZE - 1;
-      held[k] = FieldView{line + start, length};
-    }
-    if (!too_long && (ended == 0 || fields[ended].start <= end)) {
-      i = ended;
-    } else {
-      for (; i < ended; ++i) {
-        const uint32_t start = fields[i].start, next = fields[i + 1].start;
-        if (next - 1 - start >= VALUE_BUFFER_SIZE - 1 || next > end) break;
-      }
-    }
+  // The fields that the comma split ended before the line's first quote,
+  // each with its end (a NUL before the line's end).
+  uint32_t ended = ends ? ends->count : 0;
+  if (ended > count) ended = count;
+  FieldView *const held = line_context.field;
+  // All of them at once, the usual case: then none may be too long.
+  bool too_long = false;
+  for (uint32_t k = 0; k < ended; ++k) {
+    const uint32_t start = fields[k].start, length = ends->end[k] - start;
+    too_long |= length >= VALUE_BUFFER_SIZE - 1;
+    held[k] = FieldView{line + start, length};
+  }
+  if (!too_long) {
+    i = ended;
+  } else {
+    while (i < ended && ends->end[i] - fields[i].start < VALUE_BUFFER_SIZE - 1) ++i;
   }
   if (i < count) map_nuls(end);
   for (; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start <= end && end - start < VALUE_BUFFER_SIZE - 1)
-      held_line.field[i] = FieldView{line + start, next_nul(start) - start};
+      line_context.field[i] = FieldView{line + start, next_nul(start) - start};
     else
-      held_line.field[i] = unmapped_value(i);
+      line_context.field[i] = read_value(i, held_copy[i]);
   }
 }
 
@@ -146,7 +128,7 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start > end) {
-      held_line.field[i] = unmapped_value(i);
+      line_context.field[i] = read_value(i, held_copy[i]);
       continue;
     }
     const uint32_t limit = bounded_length(fields[i].length);
@@ -164,41 +146,43 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
       copy[length] = '\0';
       value = copy;
     }
-    held_line.field[i] = FieldView{value, length};
+    line_context.field[i] = FieldView{value, length};
   }
 }
 
-void field_values_hold(void) {
-  held_line.line = ++hold_count;
+void field_values_hold(const FieldEnds *ends) {
+  line_context.serial = ++hold_count;
+  // Nothing cached is of this line yet.
+  line_context.numbers_known = 0;
+  line_context.dates_known = 0;
+  line_context.facts_known = 0;
   const uint32_t field_count = record_definition->field_count;
   const uint32_t count = field_count < (uint32_t)HELD_FIELDS ? field_count : (uint32_t)HELD_FIELDS;
-  held_line.count = count;
+  line_context.count = count;
   const uint32_t end = run_state.line_length;
-  // A value lies in its field's buffer or starts at the latest at the end.
-  held_line.words = end + 8 <= LINE_BUFFER_SIZE;
   if (end >= LINE_BUFFER_SIZE || run_state.line[end] != '\0') {
-    for (uint32_t i = 0; i < count; ++i) held_line.field[i] = unmapped_value(i);
+    for (uint32_t i = 0; i < count; ++i) line_context.field[i] = read_value(i, held_copy[i]);
     return;
   }
   if (run_options.input_type == INPUT_FIXED) {
     map_nuls(end);
     hold_fixed_values(count, end);
   } else {
-    hold_separated_values(count, end);
+    hold_separated_values(count, end, ends);
   }
 }
 
 void field_values_release(void) {
-  held_line.line = 0;
-  held_line.count = 0;
-  held_line.words = false;
-  plain_fields = 0;  // it told of the released line's split
+  line_context.serial = 0;
+  line_context.count = 0;
+  line_context.numbers_known = 0;
+  line_context.dates_known = 0;
+  line_context.facts_known = 0;
 }
 
 FieldView field_view_unheld(uint32_t index) {
   static char buffer[VALUE_BUFFER_SIZE];
-  const char *value = value_of(buffer, index);
-  return FieldView{value, text_length(value)};
+  return read_value(index, buffer);
 }
 
 // field_text and field_number share this buffer.
@@ -208,13 +192,9 @@ static char text_buffer[VALUE_BUFFER_SIZE];
 const char *field_text(uint32_t index) {
   const FLD *field = &record_definition->fields[index];
   const uint32_t limit = bounded_length(field->length);
-  if (index < held_line.count && held_line.field[index].length <= limit)
-    return held_line.field[index].value;
-  return value_at(text_buffer, field->start, limit);
-}
-
-static bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  if (index < line_context.count && line_context.field[index].length <= limit)
+    return line_context.field[index].value;
+  return copy_line_text(text_buffer, field->start, limit);
 }
 
 // The number of the first chars characters of text (the field's text), as
@@ -225,11 +205,7 @@ static bool is_space(char c) {
 static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
   // Eight digits (a date) are read as one word.
   if (chars == 8) {
-    uint64_t word;
-    memcpy(&word, text, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);  // the first character in the lowest byte
-#endif
+    uint64_t word = load_word(text);
     const uint64_t high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
     // A digit is 0x30 to 0x39: its high half stays 3 when 6 is added.
     if ((word & high) == threes && ((word + 0x0606060606060606ull) & high) == threes) {
@@ -255,30 +231,27 @@ static int32_t number_of(uint32_t index, const char *text, uint32_t chars) {
   if (chars > 0 && (text[0] == '+' || text[0] == '-')) ++k;
   int64_t number = 0;
   int digits = 0;
-  for (; k < chars && text[k] >= '0' && text[k] <= '9'; ++k, ++digits) {
+  for (; k < chars && ascii_digit(text[k]); ++k, ++digits) {
     if (digits == 18) return (int32_t)decimal_number(field_text(index));
     number = number * 10 + (text[k] - '0');
   }
-  if (k == 0 && chars > 0 && is_space(text[0])) return (int32_t)decimal_number(field_text(index));
+  if (k == 0 && chars > 0 && ascii_space(text[0]))
+    return (int32_t)decimal_number(field_text(index));
   return (int32_t)(negative ? -number : number);
 }
 
 // A held field's number is read once per line. Its text is the first
 // (declared length) characters of its value.
-static struct {
-  uint64_t line[HELD_FIELDS];  // the held line whose number is kept
-  int32_t number[HELD_FIELDS];
-} held_numbers;
-
 int32_t field_number(uint32_t index) {
-  if (index < held_line.count) {
-    if (held_numbers.line[index] != held_line.line) {
-      const FieldView v = held_line.field[index];
+  if (index < line_context.count) {
+    const uint64_t bit = 1ull << index;
+    if (!(line_context.numbers_known & bit)) {
+      const FieldView v = line_context.field[index];
       const uint32_t limit = bounded_length(record_definition->fields[index].length);
-      held_numbers.number[index] = number_of(index, v.value, v.length < limit ? v.length : limit);
-      held_numbers.line[index] = held_line.line;
+      line_context.number[index] = number_of(index, v.value, v.length < limit ? v.length : limit);
+      line_context.numbers_known |= bit;
     }
-    return held_numbers.number[index];
+    return line_context.number[index];
   }
   const char *text = field_text(index);
   return number_of(index, text, text_length(text));
@@ -288,7 +261,7 @@ const char *field_substring(uint32_t index, uint32_t offset, uint32_t count) {
   static char buffer[VALUE_BUFFER_SIZE];
   uint64_t start = (uint64_t)record_definition->fields[index].start + offset;
   if (start >= LINE_BUFFER_SIZE) start = LINE_BUFFER_SIZE;  // past the line: empty
-  return value_at(buffer, (uint32_t)start, bounded_length(count));
+  return copy_line_text(buffer, (uint32_t)start, bounded_length(count));
 }
 
 int32_t default_applies(int32_t flag) {

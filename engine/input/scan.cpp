@@ -3,6 +3,15 @@
 #include "input/scan.h"
 
 #if SCAN_VECTOR_KERNELS
+const ScanKernels *const scan_kernel_sets[] = {&scan_scalar, &scan_sse2, &scan_avx2};
+#else
+const ScanKernels *const scan_kernel_sets[] = {&scan_scalar};
+#endif
+const size_t scan_kernel_set_count = sizeof scan_kernel_sets / sizeof *scan_kernel_sets;
+
+// A build with DORV_SCALAR_SCAN (a test of the scalar kernels in the whole
+// engine) takes the scalar kernels wherever it runs.
+#if SCAN_VECTOR_KERNELS && !defined(DORV_SCALAR_SCAN)
 // The processor's report also tells whether the system saves the registers
 // of AVX2 code.
 static bool processor_has_avx2(void) {
@@ -11,18 +20,13 @@ static bool processor_has_avx2(void) {
          __builtin_cpu_supports("popcnt");
 }
 
-const ScanKernels *const scan_kernel_sets[] = {&scan_scalar, &scan_sse2, &scan_avx2};
-
 static const ScanKernels *best_kernels(void) {
   return processor_has_avx2() ? &scan_avx2 : &scan_sse2;
 }
 #else
-const ScanKernels *const scan_kernel_sets[] = {&scan_scalar};
-
 static const ScanKernels *best_kernels(void) {
   return &scan_scalar;
 }
 #endif
 
-const size_t scan_kernel_set_count = sizeof scan_kernel_sets / sizeof *scan_kernel_sets;
 const ScanKernels *const scan_kernels = best_kernels();

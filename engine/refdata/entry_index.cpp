@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "checks/ascii.h"
 #include "refdata/refdata.h"
 
 struct IndexSlot {
@@ -23,25 +24,12 @@ struct EntryIndex {
   IndexSlot *slots;
 };
 
-static uint32_t text_length(const char *text) {
-  uint32_t n = 0;
-  while (text[n] != '\0') ++n;
-  return n;
-}
-
 // The first eight characters (fewer for a shorter text) as one word, the
 // first character in the lowest byte. For four to eight characters two
 // four-character reads cover the text, the second ending at its end;
 // shorter texts are read by character.
 static uint64_t text_key(const char *text, uint32_t length) {
-  if (length >= 8) {
-    uint64_t key;
-    memcpy(&key, text, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    key = __builtin_bswap64(key);
-#endif
-    return key;
-  }
+  if (length >= 8) return load_word(text);
   if (length >= 4) {
     uint32_t low, high;
     memcpy(&low, text, 4);
@@ -87,37 +75,15 @@ static IndexSlot *find_slot(const EntryIndex *index, const char *text, uint32_t 
   }
 }
 
-static void prefetch(const void *address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address, 1);
-#else
-  (void)address;
-#endif
-}
-
-// Inserts the entries in list order. The slots are scattered over a table
-// much larger than the caches, so each entry's hash is computed a few
-// entries ahead and its slot fetched early, and the misses overlap.
+// Inserts the entries in list order; an entry equal to an earlier one keeps
+// the earlier one's place.
 static void insert_entries(EntryIndex *index, const ValidEntryList *list) {
-  enum { AHEAD = 16 };
-  struct Ahead {
-    uint64_t key;
-    uint32_t length, hash;
-  } ahead[AHEAD];
-  auto look_ahead = [&](uint32_t k) {
-    Ahead &a = ahead[k % AHEAD];
-    const char *text = list->entries[k];
-    a.length = text_length(text);
-    a.key = text_key(text, a.length);
-    a.hash = text_hash(text, a.length, a.key);
-    prefetch(&index->slots[a.hash & index->mask]);
-  };
-  for (uint32_t k = 0; k < AHEAD && k < list->count; ++k) look_ahead(k);
   for (uint32_t k = 0; k < list->count; ++k) {
-    const Ahead a = ahead[k % AHEAD];
-    if (k + AHEAD < list->count) look_ahead(k + AHEAD);
-    IndexSlot *slot = find_slot(index, list->entries[k], a.length, a.key, a.hash);
-    if (slot->entry == 0) *slot = IndexSlot{a.key, a.length, k + 1};
+    const char *text = list->entries[k];
+    const uint32_t length = text_length(text);
+    const uint64_t key = text_key(text, length);
+    IndexSlot *slot = find_slot(index, text, length, key, text_hash(text, length, key));
+    if (slot->entry == 0) *slot = IndexSlot{key, length, k + 1};
   }
 }
 

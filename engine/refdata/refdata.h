@@ -2,7 +2,18 @@
 // the lookup index that list_contains uses for a loaded list.
 #pragma once
 
-#include "engine.h"
+#include "rules.h"
+
+struct LoadStatistics {
+  uint32_t entries;
+  uint32_t bytes;
+  uint32_t reallocations;
+};
+extern LoadStatistics load_statistics;
+
+const char *stralloc(const char *text);
+void add_valid_entry(ValidEntryList *list, const char *text);
+void load_reference_data(void);
 
 // Each loads one file into its lists, prints its loading messages and
 // statistics (outside batch mode), or ends the run.

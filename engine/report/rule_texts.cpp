@@ -95,9 +95,9 @@ void read_short_text(const RuleTextEntry *entry) {
 // The rule number that starts a line; false when the line starts otherwise.
 bool leading_rule_number(const char *line, uint32_t *rule) {
   while (*line == ' ' || *line == '\t') ++line;
-  if (*line < '0' || *line > '9') return false;
+  if (!ascii_digit(*line)) return false;
   uint64_t value = 0;
-  for (; *line >= '0' && *line <= '9'; ++line)
+  for (; ascii_digit(*line); ++line)
     if (value <= UINT32_MAX) value = value * 10 + (uint64_t)(*line - '0');
   if (value > UINT32_MAX) return false;
   *rule = (uint32_t)value;

@@ -7,6 +7,8 @@
 
 #include "engine.h"
 
+HandlerReport handler_report;
+
 namespace {
 
 enum {
@@ -14,7 +16,6 @@ enum {
   CONTRACT_ID_WIDTH = 20,
   DATA_WIDTH = 127,  // separated input
   SHOWN_VALUE_WIDTH = 41,
-  CONTRACT_ID_FIELD = 4,  // CONTID, the fifth field
   ERROR_SEVERITY = 10,
   COLUMN_SIZE = 1024
 };
@@ -55,12 +56,6 @@ void copy_separated_value(char *to, size_t size, const FLD *field) {
   copy_bounded(to, size, run_state.line + field->start);
 }
 
-// The institution columns exist only for record codes "..11" and "..12".
-bool record_has_institution_columns(void) {
-  const char *code = record_definition->record_code;
-  return code[3] == '1' && (code[4] == '1' || code[4] == '2');
-}
-
 // "<value>", or "<" with the first 41 characters and "...>" for a longer one.
 void bracket_value(void) {
   if (strlen(failure.data) <= SHOWN_VALUE_WIDTH) {
@@ -81,31 +76,38 @@ void take_columns(const FLD *field, uint32_t rule, uint32_t severity) {
   failure.severity = severity;
   copy_bounded(failure.id, sizeof failure.id, field_text(def->staff_id_field));
   failure.contract_id[0] = '\0';
-  if (record_has_contract_id() && def->field_count > CONTRACT_ID_FIELD)
-    copy_bounded(failure.contract_id, sizeof failure.contract_id, field_text(CONTRACT_ID_FIELD));
+  if (def->contract_id_field < def->field_count)
+    copy_bounded(failure.contract_id, sizeof failure.contract_id,
+                 field_text(def->contract_id_field));
   if (run_options.input_type == INPUT_FIXED)
     copy_bounded(failure.data, sizeof failure.data, field_text(run_state.current_field));
   else
     copy_separated_value(failure.data, DATA_WIDTH + 1, field);
-  if (record_has_institution_columns())
+  if (def->institution_columns)
     copy_bounded(failure.institution, sizeof failure.institution, field_text(FIELD_INSTID));
   else
     copy_bounded(failure.institution, sizeof failure.institution, "    ");
   bracket_value();
-  run_state.rule_message[RULE_MESSAGE_SIZE - 1] = '\0';
+  handler_report.rule_message[RULE_MESSAGE_SIZE - 1] = '\0';
+}
+
+// The plain layout: also the batch detail line of a record without the
+// Contract ID column.
+void write_plain_line(FILE *report) {
+  const FailureLine &f = failure;
+  fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", f.line_number,
+          f.id, f.field->number, f.field->name, f.rule, f.severity, rule_short_text(f.rule), f.data,
+          f.institution, f.institution);
 }
 
 void write_batch_detail(FILE *file) {
   const FailureLine &f = failure;
-  const char *text = rule_short_text(f.rule);
   if (record_has_contract_id())
     fprintf(file, "%08lu %-16s %-20s %03u %-8s %06u %04u %s <%s>        %s        %s\n",
             f.line_number, f.id, f.contract_id, f.field->number, f.field->name, f.rule, f.severity,
-            text, f.data, f.institution, f.institution);
+            rule_short_text(f.rule), f.data, f.institution, f.institution);
   else
-    fprintf(file, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", f.line_number,
-            f.id, f.field->number, f.field->name, f.rule, f.severity, text, f.data, f.institution,
-            f.institution);
+    write_plain_line(file);
 }
 
 // Batch mode: every failing field goes to standard error, errors to the
@@ -144,11 +146,11 @@ void write_fixed_full_text_line(FILE *report) {
   if (record_has_contract_id())
     fprintf(report, "%08lu %-16s %-20s %03u %-8s %06u %04u %-40s %-500s\n", f.line_number, f.id,
             f.contract_id, f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            run_state.rule_message);
+            handler_report.rule_message);
   else
     fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %-40s %-500s\n", f.line_number, f.id,
             f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            run_state.rule_message);
+            handler_report.rule_message);
 }
 
 void write_comma_full_text_line(FILE *report) {
@@ -156,18 +158,11 @@ void write_comma_full_text_line(FILE *report) {
   if (record_has_contract_id())
     fprintf(report, "%08lu,\"%-s\",%-s,%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, f.id,
             f.contract_id, f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            run_state.rule_message);
+            handler_report.rule_message);
   else
     fprintf(report, "%08lu,\"%-s\",%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, f.id,
             f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            run_state.rule_message);
-}
-
-void write_plain_line(FILE *report) {
-  const FailureLine &f = failure;
-  fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", f.line_number,
-          f.id, f.field->number, f.field->name, f.rule, f.severity, rule_short_text(f.rule), f.data,
-          f.institution, f.institution);
+            handler_report.rule_message);
 }
 
 // Outside batch mode: with -v every validated field is written, otherwise a
@@ -213,13 +208,12 @@ uint32_t count_failure(uint32_t rule, uint32_t severity) {
 }  // namespace
 
 bool record_has_contract_id(void) {
-  const char *code = record_definition->record_code;
-  return code[3] == '2' && code[4] == '6';
+  return record_definition->contract_id_field != NO_FIELD;
 }
 
 // The report and the count of a field's result.
 static uint32_t finish_field(const FLD *field, uint32_t rule) {
-  const uint32_t severity = run_state.severity;
+  const uint32_t severity = handler_report.severity;
   if (run_options.batch_mode) {
     if (severity != 0) {
       take_columns(field, rule, severity);
@@ -236,7 +230,7 @@ uint32_t validate_field(void) {
   const FLD *field = &record_definition->fields[run_state.current_field];
   // Without -n every field not named with -i is validated; with -n only those.
   if ((field->skip != 0) != (run_options.only_listed_fields != 0)) return 0;
-  run_state.severity = 0;
+  handler_report.severity = 0;
   const uint32_t rule = field->handler ? field->handler() : 0;
   return finish_field(field, rule);
 }
@@ -278,7 +272,7 @@ void validate_fields(void) {
   const FieldCall *call = field_calls, *end = field_calls + field_call_count;
   for (; call != end; ++call) {
     run_state.current_field = call->index;
-    run_state.severity = 0;
+    handler_report.severity = 0;
     const uint32_t rule = call->handler();
     if (rule != 0) finish_field(&def->fields[call->index], rule);
   }

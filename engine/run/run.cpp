@@ -94,9 +94,14 @@ static void copy_prefix(char *to, const char *from, uint32_t count) {
   memset(to + n, 0, count + 1 - n);
 }
 
+// The field ends that the split of the current line found; none until it
+// is split.
+static FieldEnds line_ends;
+
 static void split_line(void) {
   const RecordDefinition *def = record_definition;
   const int32_t n = (int32_t)def->field_count;
+  line_ends.count = 0;
   if (run_state.line_length == 0) {
     snprintf(run_state.message_text, sizeof run_state.message_text,
              "Zero length line(ln= %08lu) in Data File.", (unsigned long)run_state.line_number);
@@ -120,7 +125,7 @@ static void split_line(void) {
       break;
     }
     default: {
-      int32_t count = split_comma(def->fields, def->field_count);
+      int32_t count = split_comma(def->fields, def->field_count, &line_ends);
       if (count == -1) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Illegal character (\") in Data File\n");
@@ -149,7 +154,7 @@ static void validate_line(void) {
     run_state.current_field = def->field_count;  // where the loop would leave it
     return;
   }
-  field_values_hold();
+  field_values_hold(&line_ends);
   if (run_options.batch_mode) {
     for (run_state.current_field = 0; run_state.current_field < def->field_count;
          ++run_state.current_field) {

@@ -8,23 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "contract_rules.h"
 #include "e2e.h"
+#include "valid_records.h"
 
 namespace {
 
-// Fixed-length widths of the 32 contract fields, in order.
-const size_t WIDTHS[32] = {5, 4, 1, 13, 20, 1, 1, 1, 5, 1, 2, 1, 2, 5, 2, 3,
-                           7, 1, 2, 2,  4,  8, 8, 2, 2, 5, 2, 2, 5, 2, 2, 5};
-
-// A valid contract: one 2A activity, the other groups absent, a salary.
-const char *const VALID[32] = {"57026",   "0001",     "A",        "XX10010000011",
-                               "C1",      "1",        "1",        "1",
-                               "100.0",   "X",        "01",       "1",
-                               "01",      "100.0",    "01",       "XXX",
-                               "0030000", "1",        "01",       "01",
-                               "XXXX",    "20010801", "20070731", "2A",
-                               "05",      "100.0",    "XX",       "XX",
-                               "XXXXX",   "XX",       "XX",       "XXXXX"};
+// The valid contract of the tests, and the fixed-length widths of its fields.
+const char *const *const VALID = VALID_CONTRACT;
+std::vector<size_t> widths() {
+  std::vector<size_t> w;
+  for (const FLD &field : contract_fields) w.push_back(field.length);
+  return w;
+}
 
 using Changes = FieldChanges;
 
@@ -33,7 +29,7 @@ std::string comma_line(const Changes &changes, bool quoted = false) {
 }
 
 std::string fixed_line(const Changes &changes) {
-  return fixed_joined(changed_values({VALID, VALID + 32}, changes), {WIDTHS, WIDTHS + 32}) + "\n";
+  return fixed_joined(changed_values({VALID, VALID + 32}, changes), widths()) + "\n";
 }
 
 // 22 codes whose lengths add up to 44: 44 + 22 * 4 = 132 bytes.

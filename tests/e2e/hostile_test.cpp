@@ -2,7 +2,6 @@
 // with a defined exit status and a clear message, and touches no file it
 // must not (the data file, a read-only control file, anything outside the
 // current directory).
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "files.h"
 
 namespace {
 
@@ -29,17 +29,6 @@ void write_reference_files(const WorkDir &dir) {
   dir.write_small_reference_files("57026");
   dir.write("57026.bin", std::string(4, '\0'));
   dir.write("57026rl.csv", "Rule,a,b,c,Text\n");
-}
-
-std::vector<std::string> names_in(const std::string &path) {
-  std::vector<std::string> names;
-  if (DIR *dir = opendir(path.c_str())) {
-    while (dirent *entry = readdir(dir))
-      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-        names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  return names;
 }
 
 size_t count_of(const std::string &text, const std::string &word) {
@@ -461,7 +450,7 @@ TEST_P(PathInstitution, WritesNothingOutsideTheCurrentDirectory) {
   EXPECT_EQ(r.status, 1) << r;
   EXPECT_NE(r.out.find("Control file not updated"), std::string::npos) << r;
   const std::string inner = dir.path().substr(outer.path().size() + 1);
-  EXPECT_EQ(names_in(outer.path()), std::vector<std::string>{inner});
+  EXPECT_EQ(directory_entries(outer.path()), std::vector<std::string>{inner});
   if (instid[0] == '/' && !existed) {
     EXPECT_NE(stat(absolute.c_str(), &st), 0) << absolute;
   }

@@ -124,6 +124,7 @@ void expect_page_matches_run(const WorkDir &dir, const std::string &code, const 
 }
 
 struct Sample {
+  const char *name;
   const char *code;
   const char *file;
   const char *first_value;  // the value of the report's first failure, as the page shows it
@@ -143,13 +144,18 @@ TEST_P(SummaryOfSample, CountsAgreeWithTheReport) {
   EXPECT_NE(page.find("<svg id=\"field-chart\""), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faulty, SummaryOfSample,
-    testing::Values(Sample{"57026", "sample-contract-mistakes.csv", "&lt;0911446623371&gt;"},
-                    Sample{"57025", "sample-person-mistakes.csv", "&lt;0910022423756&gt;"}));
+INSTANTIATE_TEST_SUITE_P(Faulty, SummaryOfSample,
+                         testing::Values(Sample{"Contract", "57026", "sample-contract-mistakes.csv",
+                                                "&lt;0911446623371&gt;"},
+                                         Sample{"Person", "57025", "sample-person-mistakes.csv",
+                                                "&lt;0910022423756&gt;"}),
+                         [](const testing::TestParamInfo<Sample> &i) {
+                           return std::string(i.param.name);
+                         });
 
 // Runs that did not end as usual: the page says how they ended.
 struct UnusualRun {
+  const char *name;
   const char *code;
   const char *sample;
   const char *after_second_line;  // put into the sample
@@ -177,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Under -y the report holds the structure errors between the failure
         // lines, one of them over three lines.
-        UnusualRun{"57026",
+        UnusualRun{"StructureErrorsAllowed",
+                   "57026",
                    "sample-contract-mistakes.csv",
                    "57026,\x01"
                    "bad\n\n",
@@ -188,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "terminated due to illegal character."},
         // Without -y the run ends at the structure error and the information
         // file has no totals: the page counts from the report.
-        UnusualRun{"57025",
+        UnusualRun{"StoppedByAStructureError",
+                   "57025",
                    "sample-person-mistakes.csv",
                    "\n",
                    {},
@@ -196,13 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"records", "not recorded"}, {"errors", "2"}, {"structure-errors", "1"}},
                    "the run was stopped before its end by a data structure error: Zero length "
                    "line(ln= 00000003) in Data File."},
-        UnusualRun{"57026",
+        UnusualRun{"ErrorLimitReached",
+                   "57026",
                    "sample-contract-mistakes.csv",
                    "",
                    {"-e3"},
                    true,
                    {{"errors", "3"}},
-                   "id=\"error-limit\">The run stopped at its limit of 3 errors"}));
+                   "id=\"error-limit\">The run stopped at its limit of 3 errors"}),
+    [](const testing::TestParamInfo<UnusualRun> &i) { return std::string(i.param.name); });
 
 TEST(SummaryPage, SaysNoFailuresForAnEmptyReport) {
   {
@@ -268,6 +278,7 @@ TEST(SummaryPage, RefusesAPlainReportNamingItsFirstLine) {
 }
 
 struct Refused {
+  const char *name;
   bool present;  // false: no report at all
   std::string report;
   const char *error;
@@ -290,20 +301,22 @@ const char PERSON_LINE[] = "00000001,\"0910022423756\",003,STAFFID,030893,0099,\
 INSTANTIATE_TEST_SUITE_P(
     Faults, SummaryRefuses,
     testing::Values(
-        Refused{false, "", "dorv-summary: 57025.err: cannot open the report\n"},
-        Refused{true,
+        Refused{"MissingReport", false, "", "dorv-summary: 57025.err: cannot open the report\n"},
+        Refused{"RuleWithoutItsLeadingZero", true,
                 std::string(PERSON_HEADER) + PERSON_LINE +
                     "00000002,\"0910022423756\",003,STAFFID,30893,0099,\"<x>\",\"T\"\n",
                 "dorv-summary: 57025.err, line 3: not a line of a -uc error report: no field "
                 "number, field name, rule and severity columns\n"},
-        Refused{true, std::string(PERSON_HEADER) + PERSON_LINE + PERSON_LINE + "an extra line\n",
+        Refused{"LineOfAnotherKind", true,
+                std::string(PERSON_HEADER) + PERSON_LINE + PERSON_LINE + "an extra line\n",
                 "dorv-summary: 57025.err, line 4: not a line of a -uc error report: no line "
                 "number of eight digits and a quoted ID at its start\n"},
-        Refused{true,
+        Refused{"OverlongLine", true,
                 std::string(PERSON_HEADER) +
                     "00000001,\"0910022423756\",003,STAFFID,030893,0099,\"<x>\",\"" +
                     std::string(3000, 'a') + "\"\n",
-                "dorv-summary: 57025.err, line 2: longer than any line of a -uc report\n"}));
+                "dorv-summary: 57025.err, line 2: longer than any line of a -uc report\n"}),
+    [](const testing::TestParamInfo<Refused> &i) { return std::string(i.param.name); });
 
 // 100,000 failures: the page keeps its charts and tables aggregated and its
 // examples to ten a rule, so it stays far below its bound of 1 MB (it holds

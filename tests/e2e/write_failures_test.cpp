@@ -41,6 +41,15 @@ bool have_full_device() {
   return stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+// A file-size limit set for a launcher such as wine does not reach the
+// program's writes as a full disk would (under wine a run under a limit of 0
+// bytes writes its files whole), so such cases run only natively; the cases
+// that write to /dev/full run under the launcher too.
+bool file_size_limits_apply() {
+  return !under_launcher();
+}
+const char *const kNoFileSizeLimits = "a file-size limit does not reach a launched program";
+
 void limit_file_size(WorkDir &dir, rlim_t bytes) {
   dir.set_child_setup([bytes] {
     signal(SIGXFSZ, SIG_IGN);
@@ -94,7 +103,10 @@ TEST_P(WriteFailure, StopsWithInternalError5AndNoStatistics) {
   prepare(dir, "sample.csv", c.data);
   if (!c.control_file.empty()) dir.write("0053_026.ctl", c.control_file);
   for (const std::string &name : c.full) ASSERT_EQ(symlink("/dev/full", dir.file(name).c_str()), 0);
-  if (c.file_size_limit != 0) limit_file_size(dir, c.file_size_limit);
+  if (c.file_size_limit != 0) {
+    if (!file_size_limits_apply()) GTEST_SKIP() << kNoFileSizeLimits;
+    limit_file_size(dir, c.file_size_limit);
+  }
   std::vector<std::string> args{"sample.csv"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   RunResult r = dir.run("57026", args);
@@ -203,6 +215,7 @@ TEST(WriteFailure, BatchStopIsRecordedInTheInformationFile) {
 TEST(WriteFailure, InformationFileKeepsItsLastWholeText) {
   WorkDir dir;
   prepare(dir, "sample.csv", sample("sample-contract.csv"));
+  if (!file_size_limits_apply()) GTEST_SKIP() << kNoFileSizeLimits;
   limit_file_size(dir, 200);
   RunResult r = dir.run("57026", {"sample.csv", "-q"});
   ASSERT_EQ(r.status, 255) << r;
@@ -231,6 +244,7 @@ class FileSizeSweep : public testing::TestWithParam<SweepCase> {};
 // writes every file exactly as it does without a limit and ends as it does,
 // or stops with internal error 5 and shows no statistics.
 TEST_P(FileSizeSweep, EveryRunIsWholeOrStops) {
+  if (!file_size_limits_apply()) GTEST_SKIP() << kNoFileSizeLimits;
   const SweepCase &c = GetParam();
   std::vector<std::string> args{"sample.csv"};
   args.insert(args.end(), c.args.begin(), c.args.end());
@@ -239,8 +253,10 @@ TEST_P(FileSizeSweep, EveryRunIsWholeOrStops) {
   RunResult reference = reference_dir.run("57026", args);
   const auto expected = written_files(reference_dir, c.written);
   ASSERT_EQ(expected.size(), c.written.size()) << reference;
+  // Sizes on the disk: with the platform's CR LF a file is larger than its text.
   size_t largest = 0;
-  for (const auto &file : expected) largest = std::max(largest, file.second.size());
+  for (const std::string &name : c.written)
+    largest = std::max(largest, reference_dir.read_bytes(name).size());
   int stopped = 0, whole = 0;
   for (rlim_t limit = 0; limit <= largest + 64; limit += 37) {
     WorkDir dir;

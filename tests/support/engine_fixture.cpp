@@ -7,6 +7,7 @@
 void engine_reset(const RecordDefinition *definition) {
   // First severities of each rule table, kept from the first reset.
   static std::map<const RuleEntry *, std::vector<uint32_t>> first_severity;
+  field_values_release();
   record_definition = definition;
   memset(&run_state, 0, sizeof run_state);
   reset_run_options();

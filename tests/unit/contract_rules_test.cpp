@@ -10,21 +10,14 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "valid_records.h"
 
 namespace {
 
 using namespace contract;
 
-// One valid contract: a 2A (clinical) activity in the first group, the other
-// groups absent, a salary in SALREF, no country switch.
-const char *const baseline[32] = {"57026",   "0001",     "A",        "XX10010000011",
-                                  "C1",      "1",        "1",        "1",
-                                  "100.0",   "X",        "01",       "1",
-                                  "01",      "100.0",    "01",       "XXX",
-                                  "0030000", "1",        "01",       "01",
-                                  "XXXX",    "20010801", "20070731", "2A",
-                                  "05",      "100.0",    "XX",       "XX",
-                                  "XXXXX",   "XX",       "XX",       "XXXXX"};
+// The valid contract of the tests.
+const char *const *const baseline = VALID_CONTRACT;
 
 struct Codes {
   uint32_t field;
@@ -95,20 +88,32 @@ std::string contract_line(const std::vector<Change> &changes, uint32_t input_typ
   return line;
 }
 
-// Runs every handler the way validate_field does; returns the failures.
-std::vector<Failure> run_handlers() {
+// Every handler once, the way validate_field calls it.
+std::vector<Failure> run_handlers_once() {
   std::vector<Failure> failures;
   for (uint32_t i = 0; i < 32; ++i) {
     run_state.current_field = i;
-    run_state.severity = 12345;  // the handler must reset it
+    handler_report.severity = 12345;  // the handler must reset it
     uint32_t rule = contract_fields[i].handler();
     if (rule != 0) {
       failures.push_back({i, rule});
     } else {
-      EXPECT_EQ(run_state.severity, 0u) << contract_fields[i].name;
+      EXPECT_EQ(handler_report.severity, 0u) << contract_fields[i].name;
     }
   }
   return failures;
+}
+
+// Runs every handler the way validate_field does, on the line as the run
+// driver holds it; returns the failures. The handlers must find the same
+// without the hold.
+std::vector<Failure> run_handlers() {
+  const std::vector<Failure> unheld = run_handlers_once();
+  field_values_hold();
+  const std::vector<Failure> held = run_handlers_once();
+  field_values_release();
+  EXPECT_EQ(held, unheld) << "held against unheld";
+  return held;
 }
 
 struct RuleCase {
@@ -531,8 +536,8 @@ TEST(ContractRuleMessages, TextAndSeverityAsReported) {
     load_case(RuleCase{"", c.changes, {}, c.countries});
     run_state.current_field = c.field;
     EXPECT_EQ(contract_fields[c.field].handler(), c.rule);
-    EXPECT_EQ(run_state.severity, c.severity) << c.rule;
-    EXPECT_STREQ(run_state.rule_message, c.message);
+    EXPECT_EQ(handler_report.severity, c.severity) << c.rule;
+    EXPECT_STREQ(handler_report.rule_message, c.message);
   }
 }
 

@@ -18,6 +18,22 @@ void load_date(const std::string &value) {
   ASSERT_EQ(engine_load_line(line.c_str()), 32) << line;
 }
 
+// Texts that share their first eight characters ("DD/MM/YY") differ only
+// in the last two: the results kept for one text (for the field, and for
+// the run in the table of texts) must never answer for another.
+TEST(Dates, TextsAlikeInTheirFirstEightCharactersKeepTheirOwnResults) {
+  char text[16];
+  for (int month = 1; month <= 12; ++month)
+    for (int day = 1; day <= 28; ++day)
+      for (int year = 1900; year <= 1999; ++year) {
+        snprintf(text, sizeof text, "%02d/%02d/%04d", day, month, year);
+        load_date(text);
+        field_values_hold();
+        ASSERT_STREQ(format_date(STARTCON), text);
+        field_values_release();
+      }
+}
+
 struct DateCase {
   const char *value;
   const char *formatted;  // "" when the value is no date

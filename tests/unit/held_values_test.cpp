@@ -29,9 +29,9 @@ TEST(HeldValues, EachHoldReadsItsOwnLine) {
   for (const auto &c : cases) {
     engine_reset(&contract_definition);
     engine_load_line(c.first, c.input_type);
-    EXPECT_EQ(field_values_held_line(), 0u);
+    EXPECT_EQ(held_line_serial(), 0u);
     field_values_hold();
-    const uint64_t first_line = field_values_held_line();
+    const uint64_t first_line = held_line_serial();
     EXPECT_NE(first_line, 0u);
     const char *id = field_value(contract::STAFFID);
     const char *campus = field_value(contract::CAMPID);
@@ -43,7 +43,7 @@ TEST(HeldValues, EachHoldReadsItsOwnLine) {
     // Released: values are read afresh, held or not.
     EXPECT_STREQ(field_value(contract::CAMPID), "A");
     field_values_hold();
-    EXPECT_NE(field_values_held_line(), first_line);
+    EXPECT_NE(held_line_serial(), first_line);
     EXPECT_STREQ(field_value(contract::STAFFID), "1811545448195");
     EXPECT_STREQ(field_value(contract::CAMPID), "A");
     field_values_release();

@@ -92,14 +92,24 @@ void prepare(const std::vector<const char *> &switches) {
   add_codes();
 }
 
-// Loads the changed baseline and calls the field's handler as the engine does.
+// Loads the changed baseline and calls the field's handler as the engine
+// does, on the line as the run driver holds it; the handler must find the
+// same without the hold.
 uint32_t run_handler(const RuleCase &c, uint32_t input_type) {
   prepare(c.switches);
   std::string line = record_line(c.changes, input_type);
   engine_load_line(line.c_str(), input_type);
   run_state.current_field = c.field;
-  run_state.severity = 55;  // a handler resets it on entry
-  return person_fields[c.field].handler();
+  handler_report.severity = 55;  // a handler resets it on entry
+  const uint32_t unheld = person_fields[c.field].handler();
+  const uint32_t unheld_severity = handler_report.severity;
+  field_values_hold();
+  handler_report.severity = 55;
+  const uint32_t held = person_fields[c.field].handler();
+  field_values_release();
+  EXPECT_EQ(held, unheld) << "held against unheld";
+  EXPECT_EQ(handler_report.severity, unheld_severity) << "held against unheld";
+  return held;
 }
 
 const RuleCase CASES[] = {
@@ -279,7 +289,7 @@ TEST_P(PersonRules, BaselinePassesEveryField) {
     for (uint32_t i = 0; i < 23; ++i) {
       RuleCase c{{}, switches, Field(i), 0};
       EXPECT_EQ(run_handler(c, GetParam()), 0u) << person_fields[i].name;
-      EXPECT_EQ(run_state.severity, 0u) << person_fields[i].name;
+      EXPECT_EQ(handler_report.severity, 0u) << person_fields[i].name;
     }
   }
 }
@@ -293,9 +303,9 @@ TEST_P(PersonRules, EachCaseReportsItsRule) {
       label += std::string(" ") + person_fields[ch.field].name + "=" + ch.value;
     for (const char *s : c.switches) label += std::string(" ") + s;
     EXPECT_EQ(run_handler(c, input_type), c.expected) << label;
-    EXPECT_EQ(run_state.severity, c.expected ? 99u : 0u) << label;
+    EXPECT_EQ(handler_report.severity, c.expected ? 99u : 0u) << label;
     if (c.expected) {
-      EXPECT_NE(run_state.rule_message[0], '\0') << label;
+      EXPECT_NE(handler_report.rule_message[0], '\0') << label;
     }
   }
 }
@@ -348,7 +358,7 @@ TEST(PersonRuleMessages, CopiedExactly) {
   };
   for (const auto &m : cases) {
     EXPECT_EQ(run_handler(m.c, INPUT_COMMA), m.c.expected);
-    EXPECT_STREQ(run_state.rule_message, m.message);
+    EXPECT_STREQ(handler_report.rule_message, m.message);
   }
 }
 

@@ -26,10 +26,10 @@ uint32_t accept_field() {
 
 uint32_t report_value() {
   ++handler_calls;
-  run_state.severity = 0;
+  handler_report.severity = 0;
   if (outcome.rule == 0 && outcome.severity == 0) return 0;
-  snprintf(run_state.rule_message, sizeof run_state.rule_message, "The value is too big");
-  run_state.severity = outcome.severity;
+  snprintf(handler_report.rule_message, sizeof handler_report.rule_message, "The value is too big");
+  handler_report.severity = outcome.severity;
   return outcome.rule;
 }
 
@@ -54,16 +54,16 @@ RuleEntry test_rules[5] = {
     {4, 40003, 99, 0}, {4, 40004, 99, 0}, {6, 40001, 99, 0}, {6, 40005, 99, 0}, {6, 40002, 9, 0},
 };
 
-// Record codes "..26" carry the Contract ID column, "..11" the institution
-// columns, others neither.
+// A record with the Contract ID column (CONTID), one with the institution
+// columns, one with neither.
 const RecordDefinition with_contract_id = {
-    "99926", 26, 7, test_fields, 5, test_rules, 3, "1.0", "today",
+    "99926", 26, 7, test_fields, 5, test_rules, 3, "1.0", "today", 4, false,
 };
 const RecordDefinition without_contract_id = {
-    "99925", 25, 7, test_fields, 5, test_rules, 3, "1.0", "today",
+    "99925", 25, 7, test_fields, 5, test_rules, 3, "1.0", "today", NO_FIELD, false,
 };
 const RecordDefinition with_institution = {
-    "99911", 11, 7, test_fields, 5, test_rules, 3, "1.0", "today",
+    "99911", 11, 7, test_fields, 5, test_rules, 3, "1.0", "today", NO_FIELD, true,
 };
 
 const char *const kLine = "99026,0001,1,0012345678901,CONTRACT-0001,VAL1234,20070731";
