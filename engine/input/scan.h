@@ -65,6 +65,11 @@ struct ScanKernels {
   uint64_t (*nul_bits)(const char *block);
 };
 
+// A field count as the kernels take it: at most SCAN_MAX_FIELDS.
+inline uint32_t scan_field_limit(uint32_t count) {
+  return count < SCAN_MAX_FIELDS ? count : (uint32_t)SCAN_MAX_FIELDS;
+}
+
 // Every kernel set this build holds, the scalar one first.
 extern const ScanKernels *const scan_kernel_sets[];
 extern const size_t scan_kernel_set_count;

@@ -66,11 +66,5 @@ SCAN_TARGET inline Vec keep_first(Vec v, uint32_t k) {
 
 #include "input/scan_vector.h"
 
-const ScanKernels scan_avx2 = {"avx2",
-                               vector_copy_line,
-                               vector_clear_line,
-                               vector_check_characters,
-                               vector_split_comma,
-                               vector_split_tab,
-                               block_nuls};
+const ScanKernels scan_avx2 = vector_kernel_set("avx2");
 #endif

@@ -49,8 +49,8 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
                              const FieldSlots &slots) {
   CommaScan result = {1, 0};
   if (line[0] == '\0') return result;
-  const uint32_t n = field_count < SCAN_MAX_FIELDS ? field_count : (uint32_t)SCAN_MAX_FIELDS;
-  if (entries > SCAN_MAX_FIELDS) entries = SCAN_MAX_FIELDS;
+  const uint32_t n = scan_field_limit(field_count);
+  entries = scan_field_limit(entries);
   bool quoted = line[0] == '"';
   uint32_t start = quoted ? 1 : 0, p = start, i = 1;
   line[0] = quoted ? '\0' : line[0];

@@ -62,11 +62,5 @@ inline Vec keep_first(Vec v, uint32_t k) {
 
 #include "input/scan_vector.h"
 
-const ScanKernels scan_sse2 = {"sse2",
-                               vector_copy_line,
-                               vector_clear_line,
-                               vector_check_characters,
-                               vector_split_comma,
-                               vector_split_tab,
-                               block_nuls};
+const ScanKernels scan_sse2 = vector_kernel_set("sse2");
 #endif

@@ -188,8 +188,8 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
                                          const FieldSlots &slots) {
   CommaScan result = {1, 0};
   if (line[0] == '\0') return result;
-  const uint32_t n = field_count < SCAN_MAX_FIELDS ? field_count : (uint32_t)SCAN_MAX_FIELDS;
-  if (entries > SCAN_MAX_FIELDS) entries = SCAN_MAX_FIELDS;
+  const uint32_t n = scan_field_limit(field_count);
+  entries = scan_field_limit(entries);
   // Starts and ends go straight to the caller's slots when there is one
   // for every field.
   uint32_t found_starts[SCAN_MAX_FIELDS];
@@ -326,6 +326,17 @@ SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, uint32_t
     if (nuls) break;
   }
   return k + 1;
+}
+
+// The kernel set of the including file's instruction set.
+constexpr ScanKernels vector_kernel_set(const char *name) {
+  return ScanKernels{name,
+                     vector_copy_line,
+                     vector_clear_line,
+                     vector_check_characters,
+                     vector_split_comma,
+                     vector_split_tab,
+                     block_nuls};
 }
 
 }  // namespace

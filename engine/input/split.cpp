@@ -22,10 +22,9 @@ static FieldEnds unused_ends;
 // start and end in one pass: the ends of all the fields it starts.
 int32_t split_comma(FLD *layout, uint32_t entry_count, FieldEnds *ends) {
   if (!ends) ends = &unused_ends;
-  const uint32_t entries = entry_count < SCAN_MAX_FIELDS ? entry_count : (uint32_t)SCAN_MAX_FIELDS;
   const FieldSlots slots = {&layout[0].start, START_STRIDE, ends->end};
-  const CommaScan scan =
-      scan_comma_fields(run_state.line, record_definition->field_count, entries, slots);
+  const CommaScan scan = scan_comma_fields(run_state.line, record_definition->field_count,
+                                           scan_field_limit(entry_count), slots);
   ends->count = scan.started;
   return scan.count;
 }
