@@ -11,6 +11,8 @@ uint64_t chunk_nul_bits(const char *chunk) {
   return scan_nul_bits(chunk);
 }
 
+static_assert(SCAN_BUFFER_SIZE == LINE_BUFFER_SIZE, "the kernels scan the run's line buffer");
+
 // A layout's starts are one member of its rows.
 static const uint32_t START_STRIDE = sizeof(FLD) / sizeof(uint32_t);
 static_assert(sizeof(FLD) % sizeof(uint32_t) == 0, "FLD rows are whole words apart");
