@@ -11,7 +11,8 @@ uint64_t chunk_nul_bits(const char *chunk) {
   return scan_nul_bits(chunk);
 }
 
-static_assert(SCAN_BUFFER_SIZE == LINE_BUFFER_SIZE, "the kernels scan the run's line buffer");
+static_assert((uint32_t)SCAN_BUFFER_SIZE == (uint32_t)LINE_BUFFER_SIZE,
+              "the kernels scan the run's line buffer");
 
 // A layout's starts are one member of its rows.
 static const uint32_t START_STRIDE = sizeof(FLD) / sizeof(uint32_t);
