@@ -11,11 +11,15 @@
 # It prints, side by side on the same file, `wc -l` (the floor of reading the
 # file), a run with -q -z (read, check and split only), a full validation with
 # -q -e0 and a run with -q -x -w0 -e0 (every failure written with its short
-# text), with their ratios; the peak memory of 100,000 against LINES lines; the
-# start-up cost with 180,000 against 1,800,000 postcodes; the person
-# program's run time with a 50-code against a 5,000-code subject list; and
-# 20,000 contract lines each with a structure error (a control byte) under
-# -q -y -e0 against the same lines clean.
+# text), each with its ratio to `wc -l`, for plain and quoted comma-separated
+# files and for fixed-length ones; the instructions per record of -q -z and
+# -q -e0, counted by `perf stat` where the processor's counters can be read,
+# else by valgrind on the first INSTR_LINES lines (default 100000; 0 skips
+# the count); the peak memory of 100,000 against LINES lines; the start-up
+# cost with 180,000 against 1,800,000 postcodes; the person program's run
+# time with a 50-code against a 5,000-code subject list; and 20,000 contract
+# lines each with a structure error (a control byte) under -q -y -e0 against
+# the same lines clean.
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -80,16 +84,23 @@ for case_words in "57026 csv contract.csv" "57026 fixed contract.txt" \
   set -- $case_words
   "$generator" --program "$1" --records "$lines" --format "$2" --faults 3% --seed 11 -o "$3" &
 done
+# The same records with every value in double quotes.
+"$generator" --program 57026 --records "$lines" --quoted --faults 3% --seed 11 \
+  -o contract-quoted.csv &
+"$generator" --program 57025 --records "$lines" --quoted --faults 3% --seed 11 \
+  -o person-quoted.csv &
 wait
 head -n 100000 contract.csv >contract-100k.csv
 head -n 100000 person.csv >person-100k.csv
 
+runs=("$contract contract.csv" "$contract contract-quoted.csv" "$contract contract.txt -tf"
+      "$person person.csv" "$person person-quoted.csv" "$person person.txt -tf")
+
 echo
-echo "Run times in seconds (fastest of $repeat), ratios of the columns"
-printf '%-16s %8s %8s %8s %12s %7s %7s %7s\n' file "wc -l" "-q -z" "-q -e0" "-x -w0 -e0" \
-  "z/wc" "e0/z" "x/e0"
-for case_words in "$contract contract.csv" "$contract contract.txt -tf" \
-            "$person person.csv" "$person person.txt -tf"; do
+echo "Run times in seconds (fastest of $repeat) and their ratios to wc -l"
+printf '%-20s %7s %7s %7s %11s %6s %6s %7s\n' file "wc -l" "-q -z" "-q -e0" "-x -w0 -e0" \
+  "z/wc" "e0/wc" "x/wc"
+for case_words in "${runs[@]}"; do
   set -- $case_words
   program=$1 file=$2
   shift 2
@@ -97,10 +108,58 @@ for case_words in "$contract contract.csv" "$contract contract.txt -tf" \
   z_t=$(best_time "$program" "$file" -q -z "$@")
   e_t=$(best_time "$program" "$file" -q -e0 "$@")
   x_t=$(best_time "$program" "$file" -q -x -w0 -e0 "$@")
-  printf '%-16s %8s %8s %8s %12s %7s %7s %7s\n' "$file" "$wc_t" "$z_t" "$e_t" "$x_t" \
-    "$(ratio "$z_t" "$wc_t")" "$(ratio "$e_t" "$z_t")" "$(ratio "$x_t" "$e_t")"
+  printf '%-20s %7s %7s %7s %11s %6s %6s %7s\n' "$file" "$wc_t" "$z_t" "$e_t" "$x_t" \
+    "$(ratio "$z_t" "$wc_t")" "$(ratio "$e_t" "$wc_t")" "$(ratio "$x_t" "$wc_t")"
 done
-echo "Goals: e0/z at most 3, z/wc at most 4."
+echo "Goals: z/wc at most 2.5; e0/wc at most 15 on plain files, 18 on quoted ones."
+
+# Instructions in user space of one run: from the processor's counters when
+# perf can read them, else from valgrind (which runs some 50 times slower).
+perf_counts() {
+  perf stat -x, -e instructions:u "$@" 2>&1 >/dev/null | awk -F, '/instructions/ { print $1 }' |
+    grep -E '^[0-9]+$'
+}
+valgrind_counts() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+instr_lines=${INSTR_LINES:-100000}
+: >empty.csv
+counter=""
+if command -v perf >/dev/null && [ -n "$(perf_counts wc -l empty.csv 2>/dev/null)" ]; then
+  counter=perf_counts
+elif command -v valgrind >/dev/null && [ "$instr_lines" -gt 0 ]; then
+  counter=valgrind_counts
+fi
+if [ -z "$counter" ]; then
+  echo
+  echo "Instructions per record: neither perf's counters nor valgrind at hand"
+else
+  echo
+  if [ "$counter" = perf_counts ]; then
+    echo "Instructions per record in user space (perf stat, the whole files)"
+    counted=$lines
+  else
+    counted=$((instr_lines < lines ? instr_lines : lines))
+    echo "Instructions per record (valgrind, the first $counted lines of each file)"
+  fi
+  printf '%-20s %8s %8s\n' file "-q -z" "-q -e0"
+  for case_words in "${runs[@]}"; do
+    set -- $case_words
+    program=$1 file=$2
+    shift 2
+    sample=$file
+    if [ "$counter" = valgrind_counts ]; then
+      sample=sample-$file
+      head -n "$counted" "$file" >"$sample"
+    fi
+    # What a run costs before its first line is taken off.
+    z_0=$($counter "$program" empty.csv -q -z "$@") e_0=$($counter "$program" empty.csv -q -e0 "$@")
+    z_n=$($counter "$program" "$sample" -q -z "$@") e_n=$($counter "$program" "$sample" -q -e0 "$@")
+    printf '%-20s %8s %8s\n' "$file" $(awk -v a="$z_n" -v b="$z_0" -v c="$e_n" -v d="$e_0" \
+      -v n="$counted" 'BEGIN { printf "%.0f %.0f", (a - b) / n, (c - d) / n }')
+  done
+fi
 
 echo
 echo "Peak memory (max RSS in KB, largest of $repeat runs) of -q -x -w0 -e0"
@@ -114,7 +173,6 @@ done
 
 echo
 echo "Start-up with the postcode list (57026 on an empty data file, seconds)"
-: >empty.csv
 for count in 180000 1800000; do
   copy_reference_data "postcodes-$count"
   "$generator" --postcodes "$count" -o "postcodes-$count/postcode.csv"

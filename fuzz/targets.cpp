@@ -27,6 +27,7 @@
 #include "engine.h"
 #include "engine_fixture.h"
 #include "files.h"
+#include "input/scan.h"
 #include "person_rules.h"
 
 bool fuzz_in_child = false;
@@ -463,8 +464,58 @@ void run_handlers(HandlerResults *results) {
   }
 }
 
+// Every kernel set reads the line as the scalar one does: the line feed,
+// the character check with and without tabs, and the comma split (line and
+// bounds) for the record's field count.
+bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
+  if (n > LINE_READ_SIZE - 1) n = LINE_READ_SIZE - 1;
+  static char want_line[SCAN_BUFFER_SIZE], got_line[SCAN_BUFFER_SIZE];
+  uint32_t want_starts[SCAN_MAX_FIELDS], got_starts[SCAN_MAX_FIELDS];
+  uint32_t want_ends[SCAN_MAX_FIELDS], got_ends[SCAN_MAX_FIELDS];
+  const FieldSlots want_slots = {want_starts, 1, want_ends}, got_slots = {got_starts, 1, got_ends};
+  const ScanKernels &scalar = *scan_kernel_sets[0];
+  for (size_t k = 1; k < scan_kernel_set_count; ++k) {
+    const ScanKernels &kernels = *scan_kernel_sets[k];
+    const char *text = (const char *)bytes;
+    memset(want_line, 0, sizeof want_line);
+    memset(got_line, 0, sizeof got_line);
+    if (kernels.copy_line(got_line, sizeof got_line, text, n) !=
+            scalar.copy_line(want_line, sizeof want_line, text, n) ||
+        memcmp(got_line, want_line, sizeof got_line) != 0)
+      return fail("%s reads the line otherwise", kernels.name);
+    memset(want_line, 0, sizeof want_line);
+    memcpy(want_line, bytes, n);
+    for (bool tab_legal : {false, true}) {
+      const CharacterScan got = kernels.check_characters(want_line, (uint32_t)n, tab_legal);
+      const CharacterScan want = scalar.check_characters(want_line, (uint32_t)n, tab_legal);
+      if (got.first_illegal != want.first_illegal || got.folded != want.folded)
+        return fail("%s checks the characters otherwise", kernels.name);
+    }
+    memcpy(got_line, want_line, sizeof got_line);
+    const CommaScan want = scalar.split_comma(want_line, field_count, field_count, want_slots);
+    const CommaScan got = kernels.split_comma(got_line, field_count, field_count, got_slots);
+    if (got.count != want.count || got.started != want.started ||
+        memcmp(got_line, want_line, sizeof got_line) != 0 ||
+        memcmp(got_starts, want_starts, want.started * sizeof *want_starts) != 0 ||
+        memcmp(got_ends, want_ends, want.started * sizeof *want_ends) != 0)
+      return fail("%s splits the line otherwise", kernels.name);
+    memcpy(want_line, got_line, sizeof want_line);
+    memset(want_starts, 0, sizeof want_starts);
+    memset(got_starts, 0, sizeof got_starts);
+    if (kernels.split_tab(got_line, field_count, got_starts, 1) !=
+            scalar.split_tab(want_line, field_count, want_starts, 1) ||
+        memcmp(got_line, want_line, sizeof got_line) != 0 ||
+        memcmp(got_starts, want_starts, field_count * sizeof *want_starts) != 0)
+      return fail("%s splits the tabs otherwise", kernels.name);
+  }
+  return true;
+}
+
 bool fuzz_line(const uint8_t *data, size_t size) {
   if (size < 2) return true;
+  if (!scan_kernels_agree(data + 2, size - 2,
+                          definition_of(((data[0] >> 2) & 1) == 1)->field_count))
+    return false;
   scratch_dirs();
   if (!line_engine.ready) prepare_line_engine();
   const int p = (data[0] >> 2) & 1;

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "engine.h"
+#include "input/scan.h"
 #include "platform/platform.h"
 
 RunState run_state;
@@ -40,13 +41,11 @@ static uint32_t read_line(FILE *file, char *line) {
     size_t available = reader.length - reader.position;
     size_t room = LINE_READ_SIZE - 1 - n;
     if (available > room) available = room;
-    const char *from = reader.block + reader.position;
-    const char *line_feed = (const char *)memchr(from, '\n', available);
-    size_t take = line_feed ? (size_t)(line_feed - from) + 1 : available;
-    memcpy(line + n, from, take);
+    const size_t take =
+        scan_copy_line(line + n, LINE_BUFFER_SIZE - n, reader.block + reader.position, available);
     n += take;
     reader.position += take;
-    if (line_feed) break;
+    if (line[n - 1] == '\n') break;
   }
   return n;
 }
@@ -58,59 +57,34 @@ static uint32_t remove_line_end(char *line, uint32_t n) {
   return n;
 }
 
-static bool is_white_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The usual line holds only legal characters (0x20 to 0x7F), of which the
-// space is the only white space: its checksum is the XOR of all its bytes
-// but the spaces. Returns false, with the checksum untouched, when an
-// illegal character needs the byte-by-byte check. The loop keeps the
-// smallest and largest byte and has no early exit, so that the compiler
-// can vectorise it.
-static bool fold_legal_line(void) {
-  const unsigned char *line = (const unsigned char *)run_state.line;
-  const uint32_t n = run_state.line_length;
-  unsigned char lowest = 0xFF, highest = 0, folded = 0;
-  for (uint32_t p = 0; p < n; ++p) {
-    const unsigned char c = line[p];
-    lowest = c < lowest ? c : lowest;
-    highest = c > highest ? c : highest;
-    folded ^= c == ' ' ? 0 : c;
-  }
-  if (n > 0 && (lowest < 0x20 || highest > 0x7F)) return false;
-  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
-  return true;
-}
-
 // Every byte counts, NUL bytes included: a NUL is reported like any other
 // byte below 0x20 (shown as \0, since a NUL cannot stand inside the message).
 // In tab-separated input the tab is the separator and legal; it is white
-// space, so it leaves the checksum as it is.
+// space, so it leaves the checksum as it is. The checksum takes every byte
+// that is not white space, legal or not: one scan checks and folds the
+// line, and only a line with an illegal byte is looked at again.
 static void check_characters(void) {
-  if (fold_legal_line()) return;
   const bool tab_separated = run_options.input_type == INPUT_TAB;
-  for (uint32_t p = 0; p < run_state.line_length; ++p) {
+  const uint32_t n = run_state.line_length;
+  const CharacterScan scan = scan_characters(run_state.line, n, tab_separated);
+  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)scan.folded);
+  for (uint32_t p = scan.first_illegal; p < n; ++p) {
     unsigned char c = (unsigned char)run_state.line[p];
-    if ((c < 0x20 && !(c == '\t' && tab_separated)) || c > 0x7F) {
-      if (c == '\0')
-        snprintf(run_state.message_text, sizeof run_state.message_text,
-                 "\nIllegal character (\\0) in Data File, Line %lu at position %d.\nProcessing "
-                 "terminated due to illegal character.\n",
-                 (unsigned long)run_state.line_number, (int)(p + 1));
-      else
-        snprintf(run_state.message_text, sizeof run_state.message_text,
-                 "\nIllegal character (%c) in Data File, Line %lu at position %d.\nProcessing "
-                 "terminated due to illegal character.\n",
-                 c, (unsigned long)run_state.line_number, (int)(p + 1));
-      structure_error();
-    }
-    if (!is_white_space(c)) run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)c);
+    if ((c >= 0x20 || (c == '\t' && tab_separated)) && c <= 0x7F) continue;
+    if (c == '\0')
+      snprintf(run_state.message_text, sizeof run_state.message_text,
+               "\nIllegal character (\\0) in Data File, Line %lu at position %d.\nProcessing "
+               "terminated due to illegal character.\n",
+               (unsigned long)run_state.line_number, (int)(p + 1));
+    else
+      snprintf(run_state.message_text, sizeof run_state.message_text,
+               "\nIllegal character (%c) in Data File, Line %lu at position %d.\nProcessing "
+               "terminated due to illegal character.\n",
+               c, (unsigned long)run_state.line_number, (int)(p + 1));
+    structure_error();
   }
 }
 
-// Copies at most count characters, stopping at a NUL, and clears the rest of
-// the count + 1 bytes of to: a short line leaves nothing of the line before it.
 static void copy_prefix(char *to, const char *from, uint32_t count) {
   uint32_t n = 0;
   while (n < count && from[n] != '\0') {
@@ -267,7 +241,7 @@ static void process_lines(void) {
     if (run_options.max_errors != 0 && run_state.error_count > run_options.max_errors &&
         !run_options.batch_mode)
       printf("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
-    memset(run_state.line, 0, bytes);
+    scan_clear_line(run_state.line, bytes);
     if (run_options.batch_mode) fputs("\n", run_state.batch_output);
   }
   if (reader.failed) read_error();

@@ -115,14 +115,33 @@ TEST(ValidEntryLists, IndexAnswersLikeTheScan) {
   ValidEntryList list{};
   const char *entries[] = {"01", "02", "01", "", "AB10 1AA", "ab10 1aa", "1\n"};
   for (const char *e : entries) add_valid_entry(&list, e);
-  const char *probes[] = {"01", "02", "", "AB10 1AA", "ab10 1aa", "1\n", "1", "010", "01 ", "03"};
-  std::vector<bool> scanned;
-  for (const char *p : probes) scanned.push_back(list_contains(&list, p));
-  build_entry_index(&list);
-  ASSERT_NE(list.index, nullptr);
+  const char *probes[] = {"01",
+                          "02",
+                          "",
+                          "AB10 1AA",
+                          "ab10 1aa",
+                          "1\n",
+                          "1",
+                          "010",
+                          "01 ",
+                          "03",
+                          "XXXX",
+                          "1234567",
+                          "\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0",
+                          "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"};
+  // The list above (it has an eight-character code) and a short list of
+  // short codes, looked up another way.
+  ValidEntryList short_list{};
+  for (const char *e : {"01", "", "1234567", "XXXX", "1\n"}) add_valid_entry(&short_list, e);
+  for (ValidEntryList *l : {&list, &short_list}) {
+    std::vector<bool> scanned;
+    for (const char *p : probes) scanned.push_back(list_contains(l, p));
+    build_entry_index(l);
+    ASSERT_NE(l->index, nullptr);
+    for (size_t i = 0; i < sizeof probes / sizeof *probes; ++i)
+      EXPECT_EQ(list_contains(l, probes[i]), scanned[i]) << "'" << probes[i] << "'";
+  }
   EXPECT_EQ(list.count, 7u);  // the list keeps its duplicates
-  for (size_t i = 0; i < sizeof probes / sizeof *probes; ++i)
-    EXPECT_EQ(list_contains(&list, probes[i]), scanned[i]) << "'" << probes[i] << "'";
   // Adding to an indexed list drops the index, and the scan finds the new entry.
   add_valid_entry(&list, "03");
   EXPECT_EQ(list.index, nullptr);

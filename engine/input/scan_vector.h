@@ -1,0 +1,342 @@
+// The vector kernels, written once over a handful of vector operations that
+// the including file defines for its instruction set, all static and marked
+// SCAN_TARGET (its instruction set), before it includes this file:
+//
+//   Vec                 a vector of VEC_WIDTH bytes
+//   load(p)             VEC_WIDTH bytes from p, any alignment
+//   store(p, v)         v to the VEC_WIDTH bytes at p, any alignment
+//   equal_bits(v, c)    bit k set where byte k of v is c
+//   below_space(v)      0xFF where a byte of v lies outside 0x20 to 0x7F, else 0
+//   byte_bits(v)        bit k set where byte k of v has its top bit
+//   either(a, b)        a OR b
+//   fold_in(acc, v)     acc XOR the bytes of v that are not white space
+//   fold_in_spaces(acc, v)  acc XOR the bytes of v that are not a space
+//   fold_out(acc)       the XOR of the bytes of acc
+//   keep_first(v, k)    v with the bytes from k on cleared (k at most VEC_WIDTH)
+//   no_bytes()          a vector of zero bytes
+//
+// Everything here has internal linkage, so that no other file can take
+// these instructions for its own copy of an inline function.
+#pragma once
+
+#include <cstring>
+
+#include "input/scan.h"
+
+namespace {
+
+enum { SCAN_END = SCAN_BUFFER_SIZE - 1 };  // the last byte, always NUL
+static_assert(SCAN_BLOCK % VEC_WIDTH == 0, "a block is made of whole vectors");
+
+inline uint32_t lowest_bit(uint64_t bits) {
+  return (uint32_t)__builtin_ctzll(bits);
+}
+
+// Bit k is the parity of the bits 0 to k of x.
+inline uint64_t prefix_xor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// Whole vectors while they lie within the bytes to read and the room to
+// write; the vector with the line feed is stored with the bytes after it
+// cleared.
+SCAN_TARGET size_t vector_copy_line(char *to, size_t room, const char *from, size_t n) {
+  size_t p = 0;
+  for (; p + VEC_WIDTH <= n && p + VEC_WIDTH <= room; p += VEC_WIDTH) {
+    const Vec v = load(from + p);
+    const uint64_t bits = equal_bits(v, '\n');
+    if (bits) {
+      const uint32_t k = lowest_bit(bits) + 1;
+      store(to + p, keep_first(v, k));
+      return p + k;
+    }
+    store(to + p, v);
+  }
+  for (; p < n; ++p)
+    if ((to[p] = from[p]) == '\n') return p + 1;
+  return n;
+}
+
+SCAN_TARGET void vector_clear_line(char *line, size_t n) {
+  for (size_t p = 0; p < n; p += VEC_WIDTH) store(line + p, no_bytes());
+}
+
+// Reads whole vectors: the last one may reach past the line, within its
+// buffer, and has the bytes beyond the line cleared.
+SCAN_TARGET CharacterScan exact_check_characters(const char *line, uint32_t n, bool tab_legal) {
+  const uint64_t tab_mask = tab_legal ? ~0ull : 0;
+  Vec folded = no_bytes();
+  uint64_t illegal = 0;
+  uint32_t p = 0;
+  for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
+    const Vec v = load(line + p);
+    folded = fold_in(folded, v);
+    illegal = byte_bits(below_space(v)) & ~(equal_bits(v, '\t') & tab_mask);
+    if (illegal) break;
+  }
+  if (!illegal && p < n) {
+    const Vec v = keep_first(load(line + p), n - p);
+    folded = fold_in(folded, v);
+    illegal =
+        byte_bits(below_space(v)) & ~(equal_bits(v, '\t') & tab_mask) & ((1ull << (n - p)) - 1);
+  }
+  CharacterScan scan = {n, 0};
+  if (illegal) {
+    // The rest of the line is folded after the first illegal byte.
+    scan.first_illegal = p + lowest_bit(illegal);
+    for (p += VEC_WIDTH; p < n; p += VEC_WIDTH) {
+      const Vec v = load(line + p);
+      folded = fold_in(folded, n - p < VEC_WIDTH ? keep_first(v, n - p) : v);
+    }
+  }
+  scan.folded = fold_out(folded);
+  return scan;
+}
+
+// The usual line holds no byte below 0x20 and none from 0x80 on: then the
+// space is its only white space, and one pass checks and folds it. Any other
+// line, and a line where tabs are legal, takes the exact check.
+SCAN_TARGET CharacterScan vector_check_characters(const char *line, uint32_t n, bool tab_legal) {
+  if (tab_legal) return exact_check_characters(line, n, tab_legal);
+  Vec folded = no_bytes(), low = no_bytes();
+  uint32_t p = 0;
+  for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
+    const Vec v = load(line + p);
+    low = either(low, below_space(v));
+    folded = fold_in_spaces(folded, v);
+  }
+  if (p < n) {
+    const Vec v = load(line + p);
+    low = either(low, keep_first(below_space(v), n - p));
+    folded = fold_in_spaces(folded, keep_first(v, n - p));
+  }
+  if (byte_bits(low)) return exact_check_characters(line, n, tab_legal);
+  return CharacterScan{n, fold_out(folded)};
+}
+
+// Bit k of each mask stands for block[k].
+struct BlockBits {
+  uint64_t quotes;
+  uint64_t commas;
+  uint64_t nuls;
+};
+
+SCAN_TARGET BlockBits block_bits(const char *block) {
+  BlockBits bits = {0, 0, 0};
+  for (uint32_t w = 0; w < SCAN_BLOCK / VEC_WIDTH; ++w) {
+    const Vec v = load(block + VEC_WIDTH * w);
+    const uint32_t shift = VEC_WIDTH * w;
+    bits.quotes |= equal_bits(v, '"') << shift;
+    bits.commas |= equal_bits(v, ',') << shift;
+    bits.nuls |= equal_bits(v, '\0') << shift;
+  }
+  return bits;
+}
+
+// Line feeds and carriage returns, which may follow a closing quote.
+SCAN_TARGET uint64_t block_line_ends(const char *block) {
+  uint64_t bits = 0;
+  for (uint32_t w = 0; w < SCAN_BLOCK / VEC_WIDTH; ++w) {
+    const Vec v = load(block + VEC_WIDTH * w);
+    bits |= (equal_bits(v, '\n') | equal_bits(v, '\r')) << (VEC_WIDTH * w);
+  }
+  return bits;
+}
+
+SCAN_TARGET uint64_t block_nuls(const char *block) {
+  uint64_t nuls = 0;
+  for (uint32_t w = 0; w < SCAN_BLOCK / VEC_WIDTH; ++w)
+    nuls |= equal_bits(load(block + VEC_WIDTH * w), '\0') << (VEC_WIDTH * w);
+  return nuls;
+}
+
+// The first NUL at or after from (the buffer's size when there is none).
+SCAN_TARGET uint32_t first_nul_from(const char *line, uint32_t from) {
+  uint32_t base = from - from % SCAN_BLOCK;
+  uint64_t nuls = block_nuls(line + base) & (~0ull << (from - base));
+  while (!nuls) {
+    base += SCAN_BLOCK;
+    if (base == SCAN_BUFFER_SIZE) return SCAN_BUFFER_SIZE;
+    nuls = block_nuls(line + base);
+  }
+  return base + lowest_bit(nuls);
+}
+
+inline bool may_follow_closing_quote(char c) {
+  return c == '\0' || c == ',' || c == '\n' || c == '\r';
+}
+
+// Clears all but the lowest count set bits of bits.
+inline uint64_t keep_lowest_bits(uint64_t bits, uint32_t count) {
+  uint64_t kept = 0;
+  for (; count > 0 && bits; --count, bits &= bits - 1) kept |= bits & (0 - bits);
+  return kept;
+}
+
+// A block at a time: the quotes give, as a running parity, which bytes lie
+// inside quotes; the commas outside them are the separators, taken in order
+// until the last field starts. A closing quote is a quote that leaves the
+// quotes; one not followed by the end of a field is a quote error, which
+// ends the split unless the last field started before it.
+SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint32_t entries,
+                                         const FieldSlots &slots) {
+  CommaScan result = {1, 0};
+  if (line[0] == '\0') return result;
+  const uint32_t n = scan_field_limit(field_count);
+  entries = scan_field_limit(entries);
+  // Starts and ends go straight to the caller's slots when there is one
+  // for every field.
+  uint32_t found_starts[SCAN_MAX_FIELDS];
+  uint32_t found_ends[SCAN_MAX_FIELDS];
+  const bool direct = entries >= n;
+  uint32_t *const starts = direct ? slots.start : found_starts;
+  const uint32_t stride = direct ? slots.start_stride : 1;
+  uint32_t *const ends = direct ? slots.end : found_ends;
+  const uint64_t opened = line[0] == '"';
+  line[0] = opened ? '\0' : line[0];
+  uint32_t start = (uint32_t)opened, i = 1;
+  starts[0] = start;
+  // A quote at bit 0 of the next block that is already NUL (the opening
+  // quote of a field), whether the block begins inside quotes, and whether
+  // the byte before it is a quote.
+  uint64_t reopened = opened, inside = 0, quote_before = 0;
+  uint64_t nuls = 0;  // of the block where the scan ended
+  uint32_t base = 0;
+  bool quote_error = false;
+  for (; n > 1; base += SCAN_BLOCK) {
+    BlockBits bits = block_bits(line + base);
+    bits.quotes |= reopened;
+    bits.nuls &= ~reopened;
+    if (base + SCAN_BLOCK > SCAN_END) bits.nuls |= 1ull << (SCAN_END - base);
+    nuls = bits.nuls;
+    // Inside quotes after each byte.
+    const uint64_t in_quotes = bits.quotes ? prefix_xor(bits.quotes) ^ inside : inside;
+    inside = (uint64_t)((int64_t)in_quotes >> 63);
+    const uint64_t before_end = (bits.nuls & (0 - bits.nuls)) - 1;
+    uint64_t separators = bits.commas & ~in_quotes & before_end;
+    const uint64_t closing = bits.quotes & ~in_quotes & before_end;
+    if (closing) {
+      uint64_t field_ends = (bits.commas | bits.nuls | block_line_ends(line + base)) >> 1;
+      if (base + SCAN_BLOCK < SCAN_BUFFER_SIZE)
+        field_ends |= (uint64_t)may_follow_closing_quote(line[base + SCAN_BLOCK]) << 63;
+      const uint64_t errors = closing & ~field_ends;
+      if (errors) {
+        separators &= (errors & (0 - errors)) - 1;
+        quote_error = true;
+      }
+    }
+    const uint64_t quotes_before = (bits.quotes << 1) | quote_before;
+    quote_before = bits.quotes >> 63;
+    // A separator in the block's last byte opens a quoted field at bit 0
+    // of the next block when a quote follows it.
+    if (base + SCAN_BLOCK < SCAN_BUFFER_SIZE)
+      reopened = (separators >> 63) & (uint64_t)(line[base + SCAN_BLOCK] == '"');
+    const uint64_t quotes_after = (bits.quotes >> 1) | (reopened << 63);
+    // The separators up to the one that starts the last field.
+    if ((uint32_t)__builtin_popcountll(separators) > n - i)
+      separators = keep_lowest_bits(separators, n - i);
+    if (!((quotes_before | quotes_after) & separators) && separators) {
+      // No quote next to a separator: the usual plain fields.
+      uint32_t *end = ends + i - 1;
+      uint32_t *next_start = starts + i * stride;
+      uint32_t p = 0;
+      for (; separators; separators &= separators - 1) {
+        p = base + lowest_bit(separators);
+        line[p] = '\0';
+        *end++ = p;
+        *next_start = p + 1;
+        next_start += stride;
+      }
+      start = p + 1;
+      i = (uint32_t)(end - ends) + 1;
+    } else if (separators && !(separators & ~(quotes_before & quotes_after))) {
+      // Quotes on both sides of every separator: the usual quoted fields.
+      uint32_t *end = ends + i - 1;
+      uint32_t *next_start = starts + i * stride;
+      uint32_t p = 0;
+      for (; separators; separators &= separators - 1) {
+        p = base + lowest_bit(separators);
+        line[p - 1] = line[p] = line[p + 1] = '\0';
+        *end++ = (p - 1);
+        *next_start = p + 2;
+        next_start += stride;
+      }
+      start = p + 2;
+      i = (uint32_t)(end - ends) + 1;
+    }
+    for (; separators; separators &= separators - 1) {
+      const uint32_t k = lowest_bit(separators), p = base + k;
+      const uint32_t closes = (uint32_t)(quotes_before >> k) & 1;
+      const uint32_t opens = (uint32_t)(quotes_after >> k) & 1;
+      line[p - closes] = '\0';
+      line[p] = '\0';
+      line[p + opens] = '\0';
+      ends[i - 1] = (p - closes);
+      start = p + 1 + opens;
+      starts[i * stride] = start;
+      ++i;
+    }
+    if (i == n || quote_error || bits.nuls) break;
+  }
+  quote_error = quote_error && i < n;
+  // The last field started ends at the first NUL after its start; the
+  // record's last field loses its closing quote at the end of the line.
+  // No block before the last one scanned holds a NUL.
+  const uint64_t nuls_after = start < base                ? nuls
+                              : start < base + SCAN_BLOCK ? nuls & (~0ull << (start - base))
+                                                          : 0;
+  uint32_t end = nuls_after ? base + lowest_bit(nuls_after) : first_nul_from(line, start);
+  if (!quote_error && n > 1 && i == n && end > start && line[end - 1] == '"') line[--end] = '\0';
+  ends[i - 1] = end;
+  result.count = quote_error ? -1 : (int32_t)i;
+  result.started = i < entries ? i : entries;
+  if (!direct)
+    for (uint32_t k = 0; k < result.started; ++k) {
+      slots.start[k * slots.start_stride] = found_starts[k];
+      slots.end[k] = found_ends[k];
+    }
+  return result;
+}
+
+SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, uint32_t *start,
+                                      uint32_t start_stride) {
+  const uint32_t separators = field_count > 0 ? field_count - 1 : 0;
+  uint32_t k = 0;
+  for (uint32_t base = 0; base < SCAN_BUFFER_SIZE && k < separators; base += SCAN_BLOCK) {
+    uint64_t tabs = 0, nuls = 0;
+    for (uint32_t w = 0; w < SCAN_BLOCK / VEC_WIDTH; ++w) {
+      const Vec v = load(line + base + VEC_WIDTH * w);
+      tabs |= equal_bits(v, '\t') << (VEC_WIDTH * w);
+      nuls |= equal_bits(v, '\0') << (VEC_WIDTH * w);
+    }
+    tabs &= (nuls & (0 - nuls)) - 1;
+    if ((uint32_t)__builtin_popcountll(tabs) > separators - k)
+      tabs = keep_lowest_bits(tabs, separators - k);
+    for (; tabs; tabs &= tabs - 1) {
+      const uint32_t p = base + lowest_bit(tabs);
+      line[p] = '\0';
+      start[++k * start_stride] = p + 1;
+    }
+    if (nuls) break;
+  }
+  return k + 1;
+}
+
+// The kernel set of the including file's instruction set.
+constexpr ScanKernels vector_kernel_set(const char *name) {
+  return ScanKernels{name,
+                     vector_copy_line,
+                     vector_clear_line,
+                     vector_check_characters,
+                     vector_split_comma,
+                     vector_split_tab,
+                     block_nuls};
+}
+
+}  // namespace
