@@ -6,7 +6,9 @@
 #include "checks/ascii.h"
 #include "engine.h"
 
-static const int32_t month_lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// The days of each month by its number, February without its leap day; 0
+// for the numbers of no month, up to the largest two digits can write.
+static const uint8_t month_lengths[100] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Tried in this order; which one matched does not change the result.
 static const char *const date_patterns[] = {
@@ -21,7 +23,7 @@ static bool is_all_nines(int32_t day, int32_t month, int32_t year) {
 
 static int32_t month_length(int32_t month, int32_t year) {
   if (month == 2 && is_leap_year((uint32_t)year)) return 29;
-  return month_lengths[month - 1];
+  return month_lengths[month];
 }
 
 // Reads decimal digits from text up to the first non-digit or count
@@ -119,11 +121,11 @@ __attribute__((noinline)) static void parse_date_text(const char *value, DateMem
   *at = '\0';
 }
 
-// The usual text, eight digits YYYYMMDD whose characters are word
-// (load_word), settled a word at a time: what parse_date_text gives, with
-// day_number worked out from the century and the year within it. False for
-// any other text, and for "99999999", which parse_date_text settles.
-static inline bool parse_ymd(uint64_t word, DateMemo *m) {
+// The usual text, eight digits YYYYMMDD (value, whose characters are word
+// as load_word reads them), settled a word at a time: what parse_date_text
+// gives. False for any other text, and for "99999999", which
+// parse_date_text settles.
+static inline bool parse_ymd(const char *value, uint64_t word, DateMemo *m) {
   const uint64_t high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
   // A digit is 0x30 to 0x39: its high half stays 3 when 6 is added.
   if ((word & high) != threes || ((word + 0x0606060606060606ull) & high) != threes) return false;
@@ -133,29 +135,32 @@ static inline bool parse_ymd(uint64_t word, DateMemo *m) {
   const int32_t century = (int32_t)(pairs & 0xFF), year = (int32_t)(pairs >> 16 & 0xFF);
   const int32_t month = (int32_t)(pairs >> 32 & 0xFF), day = (int32_t)(pairs >> 48);
   // Every fourth year is a leap year, but of the hundredth years only every
-  // fourth one.
-  const bool leap = (year & 3) == 0 && (year != 0 || (century & 3) == 0);
+  // fourth one: the two digits of the year in its century tell, or the
+  // century's two when those are 00.
+  const int32_t leap = ((year != 0 ? year : century) & 3) == 0;
   m->ymd = true;
   m->matched = true;
-  m->valid = false;
-  m->parts = DateParts{};
-  if (century < 19 || month < 1 || month > 12 || day < 1 ||
-      day > month_lengths[month - 1] + (month == 2 && leap))
+  if (century < 19 ||
+      (uint32_t)(day - 1) >= month_lengths[month] + (uint32_t)((month == 2) & leap)) {
+    m->valid = false;
+    m->parts = DateParts{};
     return !is_all_nines(day, month, century * 100 + year);
+  }
+  const int32_t full_year = century * 100 + year;
   m->valid = true;
-  m->parts = DateParts{century * 100 + year, month, day};
-  // Whole centuries since 1900 (each of 36,524 days, and one more for each
-  // hundredth year that is a leap year after 1900), whole years of this
-  // century (365 days, and one more for each leap year), whole months.
-  m->day = 36524 * (century - 19) + ((century - 1) >> 2) - 4 + 365 * year + ((year + 3) >> 2) -
-           (year > 0 && (century & 3) != 0) + days_before_month[month - 1] + (month > 2 && leap) +
-           day - 1;
+  m->parts = DateParts{full_year, month, day};
+  // The whole years since 1900 and their leap days (those through the year
+  // before, less the 460 through 1899), then the whole months.
+  const int32_t before = full_year - 1, hundreds = century - (year == 0);
+  m->day = 365 * (full_year - 1900) + (before >> 2) - hundreds + (hundreds >> 2) - 460 +
+           days_before_month[month - 1] + ((month > 2) & leap) + day - 1;
   // "DD/MM/YYYY", the same digits rearranged.
-  const char text[11] = {(char)(word >> 48), (char)(word >> 56), '/',
-                         (char)(word >> 32), (char)(word >> 40), '/',
-                         (char)word,         (char)(word >> 8),  (char)(word >> 16),
-                         (char)(word >> 24), '\0'};
-  memcpy(m->text, text, sizeof text);
+  memcpy(m->text, value + 6, 2);
+  m->text[2] = '/';
+  memcpy(m->text + 3, value + 4, 2);
+  m->text[5] = '/';
+  memcpy(m->text + 6, value, 4);
+  m->text[10] = '\0';
   return true;
 }
 
@@ -179,7 +184,7 @@ __attribute__((noinline)) static const DateMemo *date_of_value(uint32_t index, b
   if (m->key[0] == key[0] && m->key[1] == key[1]) return m;
   m->key[0] = key[0];
   m->key[1] = key[1];
-  if (length != 8 || value[8] != '\0' || !parse_ymd(key[0], m)) parse_date_text(value, m);
+  if (length != 8 || value[8] != '\0' || !parse_ymd(value, key[0], m)) parse_date_text(value, m);
   return m;
 }
 
