@@ -6,7 +6,9 @@
 #include "checks/ascii.h"
 #include "engine.h"
 
-static const int32_t month_lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// The days of each month by its number, February without its leap day; 0
+// for the numbers of no month, up to the largest two digits can write.
+static const uint8_t month_lengths[100] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Tried in this order; which one matched does not change the result.
 static const char *const date_patterns[] = {
@@ -21,7 +23,7 @@ static bool is_all_nines(int32_t day, int32_t month, int32_t year) {
 
 static int32_t month_length(int32_t month, int32_t year) {
   if (month == 2 && is_leap_year((uint32_t)year)) return 29;
-  return month_lengths[month - 1];
+  return month_lengths[month];
 }
 
 // Reads decimal digits from text up to the first non-digit or count
@@ -77,14 +79,8 @@ static char *put_digits(char *at, int32_t number, int count) {
 // The rules of a record test the same date fields several times (its form,
 // then comparisons through format_date), so each field keeps the last text
 // its date was worked out from, with the result, in the line context
-// (line_context.date); the result depends on the text alone.
-//
-// Beside it, for the whole run, the results of the last texts parsed in any
-// field, one per place (the place is a hash of the text): a file's dates
-// repeat, since most fall within a few decades. Its key is 0 while a place
-// is empty, which no date text has. Nothing of a line is kept here.
-enum { DATE_TEXT_BITS = 13 };
-static DateMemo date_texts[1u << DATE_TEXT_BITS];
+// (line_context.date); the result depends on the text alone. Any other text
+// is parsed afresh: the usual one, eight digits, in a few word operations.
 
 static bool eight_digits(const char *value) {
   for (int k = 0; k < 8; ++k)
@@ -98,9 +94,8 @@ static int32_t digits_at(const char *text, int count) {
   return number;
 }
 
-// Out of line: date_of answers most calls from its memo.
+// Out of line: date_of_value settles the usual text itself (parse_ymd).
 __attribute__((noinline)) static void parse_date_text(const char *value, DateMemo *m) {
-  // The usual value, YYYYMMDD, is read straight away.
   const bool ymd = eight_digits(value);
   m->ymd = ymd;
   m->matched = ymd || matches_a_date_pattern(value);
@@ -117,13 +112,6 @@ __attribute__((noinline)) static void parse_date_text(const char *value, DateMem
   m->valid = true;
   m->parts = d;
   m->day = day_number(d.day, d.month, d.year);
-  if (ymd) {
-    // The same digits as below, rearranged: day, month, then the year.
-    const char text[11] = {value[6], value[7], '/',      value[4], value[5], '/',
-                           value[0], value[1], value[2], value[3], '\0'};
-    memcpy(m->text, text, sizeof text);
-    return;
-  }
   // "%02i/%02i/%04i" with day, month and year.
   char *at = put_digits(m->text, d.day, 2);
   *at++ = '/';
@@ -131,6 +119,49 @@ __attribute__((noinline)) static void parse_date_text(const char *value, DateMem
   *at++ = '/';
   at = put_digits(at, d.year, 4);
   *at = '\0';
+}
+
+// The usual text, eight digits YYYYMMDD (value, whose characters are word
+// as load_word reads them), settled a word at a time: what parse_date_text
+// gives. False for any other text, and for "99999999", which
+// parse_date_text settles.
+static inline bool parse_ymd(const char *value, uint64_t word, DateMemo *m) {
+  const uint64_t high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+  // A digit is 0x30 to 0x39: its high half stays 3 when 6 is added.
+  if ((word & high) != threes || ((word + 0x0606060606060606ull) & high) != threes) return false;
+  // Each pair of digits as one number, in the even bytes.
+  const uint64_t digits = word - threes;
+  const uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFull;
+  const int32_t century = (int32_t)(pairs & 0xFF), year = (int32_t)(pairs >> 16 & 0xFF);
+  const int32_t month = (int32_t)(pairs >> 32 & 0xFF), day = (int32_t)(pairs >> 48);
+  // Every fourth year is a leap year, but of the hundredth years only every
+  // fourth one: the two digits of the year in its century tell, or the
+  // century's two when those are 00.
+  const int32_t leap = ((year != 0 ? year : century) & 3) == 0;
+  m->ymd = true;
+  m->matched = true;
+  if (century < 19 ||
+      (uint32_t)(day - 1) >= month_lengths[month] + (uint32_t)((month == 2) & leap)) {
+    m->valid = false;
+    m->parts = DateParts{};
+    return !is_all_nines(day, month, century * 100 + year);
+  }
+  const int32_t full_year = century * 100 + year;
+  m->valid = true;
+  m->parts = DateParts{full_year, month, day};
+  // The whole years since 1900 and their leap days (those through the year
+  // before, less the 460 through 1899), then the whole months.
+  const int32_t before = full_year - 1, hundreds = century - (year == 0);
+  m->day = 365 * (full_year - 1900) + (before >> 2) - hundreds + (hundreds >> 2) - 460 +
+           days_before_month[month - 1] + ((month > 2) & leap) + day - 1;
+  // "DD/MM/YYYY", the same digits rearranged.
+  memcpy(m->text, value + 6, 2);
+  m->text[2] = '/';
+  memcpy(m->text + 3, value + 4, 2);
+  m->text[5] = '/';
+  memcpy(m->text + 6, value, 4);
+  m->text[10] = '\0';
+  return true;
 }
 
 // The result for the value of field index; null when the value cannot be
@@ -151,17 +182,9 @@ __attribute__((noinline)) static const DateMemo *date_of_value(uint32_t index, b
   uint64_t key[2] = {load_word(value), (uint64_t)length << 56};
   for (size_t k = 8; k < length; ++k) key[1] |= (uint64_t)(unsigned char)value[k] << (8 * (k - 8));
   if (m->key[0] == key[0] && m->key[1] == key[1]) return m;
-  // A text seen before, in any date field, is taken from the text memo.
-  DateMemo *seen =
-      &date_texts[((key[0] ^ key[1]) * 0x9E3779B97F4A7C15ull) >> (64 - DATE_TEXT_BITS)];
-  if (seen->key[0] == key[0] && seen->key[1] == key[1]) {
-    *m = *seen;
-    return m;
-  }
   m->key[0] = key[0];
   m->key[1] = key[1];
-  parse_date_text(value, m);
-  *seen = *m;
+  if (length != 8 || value[8] != '\0' || !parse_ymd(value, key[0], m)) parse_date_text(value, m);
   return m;
 }
 

@@ -19,8 +19,8 @@ void load_date(const std::string &value) {
 }
 
 // Texts that share their first eight characters ("DD/MM/YY") differ only
-// in the last two: the results kept for one text (for the field, and for
-// the run in the table of texts) must never answer for another.
+// in the last two: the results kept for one text (for the field) must
+// never answer for another.
 TEST(Dates, TextsAlikeInTheirFirstEightCharactersKeepTheirOwnResults) {
   char text[16];
   for (int month = 1; month <= 12; ++month)
@@ -151,6 +151,43 @@ TEST(Dates, Difference) {
   EXPECT_LT(date_difference("", "01/01/1900"), 0);
   // Overlong years are read without overflowing.
   EXPECT_GT(date_difference("01/01/99999999999999", "31/12/9999"), 0);
+}
+
+// The eight-digit form is read a word at a time, the separated forms a
+// character at a time: over the years where the calendar's rules change, every
+// month and day number (valid or not), YYYYMMDD gives what DD/MM/YYYY gives,
+// and eight characters with one that is no digit, at any place, are no date.
+TEST(Dates, EightDigitsAgreeWithTheSeparatedForm) {
+  const int years[] = {1800, 1899, 1900, 1901, 1903, 1904, 1999, 2000,
+                       2001, 2004, 2023, 2100, 2400, 2401, 9998, 9999};
+  char ymd[16], separated[16];
+  DateParts parts{}, separated_parts{};
+  for (int year : years)
+    for (int month = 0; month <= 99; month += month == 13 ? 86 : 1)
+      for (int day = 0; day <= 99; day += day == 32 ? 67 : 1) {
+        snprintf(ymd, sizeof ymd, "%04d%02d%02d", year, month, day);
+        snprintf(separated, sizeof separated, "%02d/%02d/%04d", day, month, year);
+        load_date(separated);
+        const bool valid = parse_date(STARTCON, &separated_parts);
+        const std::string text = format_date(STARTCON);
+        const int32_t compared = field_date_compare(STARTCON, "01/01/2000");
+        load_date(ymd);
+        ASSERT_EQ(parse_date(STARTCON, &parts), valid) << ymd;
+        ASSERT_EQ(parts.year, separated_parts.year) << ymd;
+        ASSERT_EQ(parts.month, separated_parts.month) << ymd;
+        ASSERT_EQ(parts.day, separated_parts.day) << ymd;
+        ASSERT_EQ(format_date(STARTCON), text) << ymd;
+        ASSERT_EQ(field_is_ymd_date(STARTCON), valid) << ymd;
+        ASSERT_EQ(field_date_compare(STARTCON, "01/01/2000"), compared) << ymd;
+      }
+  for (int place = 0; place < 8; ++place)
+    for (char stray : {'/', ':', ' ', 'a', '\x80', '\xB9', '\xF0'}) {
+      snprintf(ymd, sizeof ymd, "20000101");
+      ymd[place] = stray;
+      load_date(ymd);
+      EXPECT_FALSE(parse_date(STARTCON, nullptr)) << place << " " << (int)stray;
+      EXPECT_STREQ(format_date(STARTCON), "") << place << " " << (int)stray;
+    }
 }
 
 static_assert(usual_date_text_day("01/01/1900") == 0, "day 0");
