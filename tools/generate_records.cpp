@@ -550,7 +550,6 @@ const FaultKind FAULT_KINDS[] = {
     {"empty-line", "an empty line in place of the record", true, false, true, true},
     {"quote", "a closing quote followed by a letter", true, true, true, true},
 };
-const unsigned FAULT_KIND_COUNT = sizeof FAULT_KINDS / sizeof FAULT_KINDS[0];
 
 bool kind_available(const FaultKind &kind, Format format) {
   if (kind.csv_only && format != CSV) return false;

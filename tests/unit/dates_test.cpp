@@ -160,7 +160,7 @@ TEST(Dates, Difference) {
 TEST(Dates, EightDigitsAgreeWithTheSeparatedForm) {
   const int years[] = {1800, 1899, 1900, 1901, 1903, 1904, 1999, 2000,
                        2001, 2004, 2023, 2100, 2400, 2401, 9998, 9999};
-  char ymd[16], separated[16];
+  char ymd[40], separated[40];  // room for any three ints: no write is cut
   DateParts parts{}, separated_parts{};
   for (int year : years)
     for (int month = 0; month <= 99; month += month == 13 ? 86 : 1)
