@@ -6,7 +6,8 @@
 # With CMARK_GFM the source is a Markdown text and OUT the web page made of
 # it: cmark-gfm's HTML (with tables) in a page of its own, titled by the
 # text's first heading, whose links to the other Markdown texts of the ZIP
-# point at their pages (a.md becomes a.html, a.md#part a.html#part).
+# point at their pages (a.md becomes a.html, a.md#part a.html#part, and
+# a link's text a.md a.html).
 cmake_minimum_required(VERSION 3.21)
 
 file(READ "${IN}" text)
@@ -24,6 +25,7 @@ if(DEFINED CMARK_GFM)
   string(REPLACE "<" "&lt;" title "${title}")
   string(REGEX REPLACE "href=\"([^\":#]+)\\.md\"" "href=\"\\1.html\"" body "${body}")
   string(REGEX REPLACE "href=\"([^\":#]+)\\.md#" "href=\"\\1.html#" body "${body}")
+  string(REGEX REPLACE "(href=\"[^\":#]+\\.html\">[^<]*)\\.md</a>" "\\1.html</a>" body "${body}")
   set(text "<!DOCTYPE html>
 <html lang=\"en\">
 <head>
@@ -33,8 +35,10 @@ if(DEFINED CMARK_GFM)
 body { font-family: Segoe UI, Arial, sans-serif; max-width: 60em; margin: 2em auto; padding: 0 1em; line-height: 1.45; }
 table { border-collapse: collapse; margin: 1em 0; }
 th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; }
-code, pre { font-family: Consolas, monospace; }
-pre { background: #f4f4f4; padding: 0.5em; overflow-x: auto; }
+code, pre { font-family: Consolas, monospace; background: #f4f4f4; }
+code { padding: 0 0.2em; }
+pre { padding: 0.5em; overflow-x: auto; }
+pre code { padding: 0; }
 img { max-width: 100%; }
 </style>
 </head>
