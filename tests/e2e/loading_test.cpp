@@ -62,14 +62,32 @@ TEST(Loading, MessagesInTheirOrder) {
   EXPECT_EQ(r.out, "") << r;
 }
 
+// The work folder's full path as the program sees it, with the separator
+// after it: under the launcher (wine) the Windows path, Z: and backslashes.
+std::string full_path(const WorkDir &dir) {
+  if (!under_launcher()) return dir.path() + "/";
+  std::string path = "Z:" + dir.path() + "/";
+  for (char &c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
 TEST(Loading, CodeFilesUnderTheReferenceDirectory) {
   const struct {
-    const char *switch_text;  // -p...
+    const char *switch_text;  // -p...; "-p@" puts the work folder's full path for the @
     const char *directory;    // where both files are put ("" for the file name prefix)
     const char *prefix;
-  } cases[] = {{"-pref/", "ref", ""}, {"-pref", "", "ref"}, {"-p./ref/", "ref", ""}};
+  } cases[] = {{"-pref/", "ref", ""},
+               {"-pref", "", "ref"},
+               {"-p./ref/", "ref", ""},
+               // A folder with a space, in the form the Windows guides give,
+               // -p"C:\Ref Files/": the argument as the program receives it.
+               {"-p@Ref Files/", "Ref Files", ""}};
   for (const auto &c : cases) {
     Fixture f;
+    std::string switch_text = c.switch_text;
+    if (switch_text.compare(0, 3, "-p@") == 0)
+      switch_text = "-p" + full_path(f.dir) + &c.switch_text[3];
     std::string postcodes = f.dir.read("postcode.csv"), klem = f.dir.read("klemcode.csv");
     f.dir.remove("postcode.csv");
     f.dir.remove("klemcode.csv");
@@ -77,7 +95,7 @@ TEST(Loading, CodeFilesUnderTheReferenceDirectory) {
     std::string at = std::string(c.directory) + (c.directory[0] ? "/" : "") + c.prefix;
     f.dir.write(at + "postcode.csv", postcodes);
     f.dir.write(at + "klemcode.csv", klem);
-    RunResult r = f.dir.run("57026", {"data.csv", c.switch_text});
+    RunResult r = f.dir.run("57026", {"data.csv", switch_text});
     EXPECT_EQ(r.status, 1) << r;
     EXPECT_NE(r.out.find(loading_messages), std::string::npos) << r;
   }
