@@ -11,9 +11,18 @@ RunState run_state;
 const char *const ENGINE_VERSION_MAJOR = "2";
 const char *const ENGINE_VERSION_MINOR = "27";
 
-// The data file is read in blocks; lines are cut from them in the manner of
-// a line read of LINE_READ_SIZE bytes (terminator included): up to and
-// including a line feed, or LINE_READ_SIZE - 1 bytes of a longer line.
+// The data file is read in blocks, and a line is everything up to its line
+// feed. Its length counts every byte before its line end (LF or CR LF), NUL
+// bytes included. The line buffer takes a line's first LINE_HEAD_SIZE bytes:
+// the longest line handled whole, LINE_TEXT_MAX characters, and the carriage
+// return of its CR LF; the buffer's last byte stays NUL. A longer line is a
+// data structure error; when the run goes on, its first LINE_TEXT_MAX
+// characters are the line and the rest is passed over, folded into the
+// checksum but not checked.
+enum : uint32_t { LINE_TEXT_MAX = LINE_READ_SIZE - 1, LINE_HEAD_SIZE = LINE_BUFFER_SIZE - 1 };
+static_assert(LINE_HEAD_SIZE == LINE_TEXT_MAX + 1, "a CR LF's carriage return fits");
+static_assert(LINE_TEXT_MAX == 4094, "the message of an over-long line names the limit");
+
 struct LineReader {
   char block[1 << 16];
   size_t length;
@@ -23,31 +32,63 @@ struct LineReader {
 };
 static LineReader reader;
 
-// Stores the next piece into line (which must be all NUL) and returns the
-// number of bytes stored, NUL bytes included; 0 at the end of the file.
-static uint32_t read_line(FILE *file, char *line) {
+// True when a byte is waiting in the block, after reading the next block
+// if needed; false at the end of the file or after a read error.
+static bool next_byte_waiting(FILE *file) {
+  if (reader.position < reader.length) return true;
+  if (reader.at_end) return false;
+  reader.length = fread(reader.block, 1, sizeof reader.block, file);
+  reader.position = 0;
+  if (reader.length > 0) return true;
+  reader.at_end = true;
+  reader.failed = ferror(file) != 0;
+  return false;
+}
+
+// One line's bytes in the line buffer.
+struct LineRead {
+  uint32_t stored;  // bytes stored, NUL bytes and the line feed included; 0 at the end of the file
+  bool longer;      // more than LINE_TEXT_MAX characters: the rest has not been read
+};
+
+// Stores the next line into line (which must be all NUL), up to and
+// including its line feed, at most LINE_HEAD_SIZE bytes of it.
+static LineRead read_line(FILE *file, char *line) {
   uint32_t n = 0;
-  while (n < LINE_READ_SIZE - 1) {
-    if (reader.position == reader.length) {
-      if (reader.at_end) break;
-      reader.length = fread(reader.block, 1, sizeof reader.block, file);
-      reader.position = 0;
-      if (reader.length == 0) {
-        reader.at_end = true;
-        reader.failed = ferror(file) != 0;
-        break;
-      }
-    }
+  while (n < LINE_HEAD_SIZE) {
+    if (!next_byte_waiting(file)) return LineRead{n, false};
     size_t available = reader.length - reader.position;
-    size_t room = LINE_READ_SIZE - 1 - n;
+    const size_t room = LINE_HEAD_SIZE - n;
     if (available > room) available = room;
     const size_t take =
         scan_copy_line(line + n, LINE_BUFFER_SIZE - n, reader.block + reader.position, available);
     n += take;
     reader.position += take;
-    if (line[n - 1] == '\n') break;
+    if (line[n - 1] == '\n') return LineRead{n, false};
   }
-  return n;
+  // LINE_HEAD_SIZE bytes and no line feed among them: the line is whole
+  // only when they end in the carriage return of its CR LF.
+  if (line[n - 1] == '\r' && next_byte_waiting(file) && reader.block[reader.position] == '\n') {
+    ++reader.position;
+    return LineRead{n, false};
+  }
+  return LineRead{n, true};
+}
+
+// Passes over the rest of an over-long line, up to and including its line
+// feed, and returns the XOR of its bytes that are not white space.
+static uint8_t skip_line_rest(FILE *file) {
+  uint8_t folded = 0;
+  while (next_byte_waiting(file)) {
+    const char *from = reader.block + reader.position;
+    const char *feed = (const char *)memchr(from, '\n', reader.length - reader.position);
+    const size_t n = feed ? (size_t)(feed - from) + 1 : reader.length - reader.position;
+    for (size_t p = 0; p < n; ++p)
+      if (!ascii_space(from[p])) folded ^= (uint8_t)from[p];
+    reader.position += n;
+    if (feed) break;
+  }
+  return folded;
 }
 
 // Drops a final line feed, then carriage returns and line feeds from the end.
@@ -55,6 +96,26 @@ static uint32_t remove_line_end(char *line, uint32_t n) {
   if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
   while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = '\0';
   return n;
+}
+
+// An over-long line is reported before its other checks. When the run goes
+// on, its first LINE_TEXT_MAX characters stay as the line; every byte after
+// them that is not white space, legal or not, is folded into the checksum as
+// the character check folds a line's bytes, so that a file's checksum does
+// not depend on the length of its lines. Returns the bytes left in the line
+// buffer.
+static uint32_t cut_long_line(uint32_t stored) {
+  char *const line = run_state.line;
+  snprintf(run_state.message_text, sizeof run_state.message_text,
+           "Line longer than 4094 characters in Line %08lu", (unsigned long)run_state.line_number);
+  structure_error();
+  uint8_t folded = skip_line_rest(run_state.data_file);
+  for (uint32_t p = LINE_TEXT_MAX; p < stored; ++p) {
+    if (!ascii_space(line[p])) folded ^= (uint8_t)line[p];
+    line[p] = '\0';
+  }
+  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
+  return LINE_TEXT_MAX;
 }
 
 // Every byte counts, NUL bytes included: a NUL is reported like any other
@@ -216,12 +277,13 @@ static void start_run(int argc, char **argv) {
 
 static void process_lines(void) {
   const RecordDefinition *def = record_definition;
-  uint32_t bytes;
+  LineRead read;
   prepare_field_calls();
-  while ((bytes = read_line(run_state.data_file, run_state.line)) > 0) {
+  while ((read = read_line(run_state.data_file, run_state.line)).stored > 0) {
     if (run_options.max_errors != 0 && run_state.error_count >= run_options.max_errors) break;
     const uint32_t errors_at_start = run_state.error_count;
-    run_state.line_length = remove_line_end(run_state.line, bytes);
+    const uint32_t kept = read.longer ? cut_long_line(read.stored) : read.stored;
+    run_state.line_length = remove_line_end(run_state.line, kept);
     check_characters();
     // The identifier is read before the split; a quoted one starts after its quote.
     const bool quoted = run_options.input_type == INPUT_COMMA && run_state.line[0] == '"';
@@ -241,7 +303,7 @@ static void process_lines(void) {
     if (run_options.max_errors != 0 && run_state.error_count > run_options.max_errors &&
         !run_options.batch_mode)
       printf("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
-    scan_clear_line(run_state.line, bytes);
+    scan_clear_line(run_state.line, read.stored);
     if (run_options.batch_mode) fputs("\n", run_state.batch_output);
   }
   if (reader.failed) read_error();
