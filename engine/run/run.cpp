@@ -28,7 +28,9 @@ struct LineReader {
   size_t length;
   size_t position;
   bool at_end;
-  bool failed;  // a read error, not the end of the file
+  bool failed;         // a read error, not the end of the file
+  bool line_goes_on;   // the line stored is over-long: its rest is still to be passed over
+  uint8_t cut_folded;  // the XOR of the bytes that were cut off the stored line
 };
 static LineReader reader;
 
@@ -45,18 +47,14 @@ static bool next_byte_waiting(FILE *file) {
   return false;
 }
 
-// One line's bytes in the line buffer.
-struct LineRead {
-  uint32_t stored;  // bytes stored, NUL bytes and the line feed included; 0 at the end of the file
-  bool longer;      // more than LINE_TEXT_MAX characters: the rest has not been read
-};
-
 // Stores the next line into line (which must be all NUL), up to and
-// including its line feed, at most LINE_HEAD_SIZE bytes of it.
-static LineRead read_line(FILE *file, char *line) {
+// including its line feed, and returns the number of bytes stored, NUL
+// bytes included; 0 at the end of the file. Of an over-long line only the
+// first LINE_TEXT_MAX characters are stored, and line_goes_on is set.
+static uint32_t read_line(FILE *file, char *line) {
   uint32_t n = 0;
   while (n < LINE_HEAD_SIZE) {
-    if (!next_byte_waiting(file)) return LineRead{n, false};
+    if (!next_byte_waiting(file)) return n;
     size_t available = reader.length - reader.position;
     const size_t room = LINE_HEAD_SIZE - n;
     if (available > room) available = room;
@@ -64,15 +62,19 @@ static LineRead read_line(FILE *file, char *line) {
         scan_copy_line(line + n, LINE_BUFFER_SIZE - n, reader.block + reader.position, available);
     n += take;
     reader.position += take;
-    if (line[n - 1] == '\n') return LineRead{n, false};
+    if (line[n - 1] == '\n') return n;
   }
   // LINE_HEAD_SIZE bytes and no line feed among them: the line is whole
   // only when they end in the carriage return of its CR LF.
   if (line[n - 1] == '\r' && next_byte_waiting(file) && reader.block[reader.position] == '\n') {
     ++reader.position;
-    return LineRead{n, false};
+    return n;
   }
-  return LineRead{n, true};
+  const char cut = line[LINE_TEXT_MAX];
+  reader.cut_folded = ascii_space(cut) ? 0 : (uint8_t)cut;
+  line[LINE_TEXT_MAX] = '\0';
+  reader.line_goes_on = true;
+  return LINE_TEXT_MAX;
 }
 
 // Passes over the rest of an over-long line, up to and including its line
@@ -91,31 +93,25 @@ static uint8_t skip_line_rest(FILE *file) {
   return folded;
 }
 
+// An over-long line is reported before its other checks. When the run goes
+// on, its first LINE_TEXT_MAX characters are the line; every byte after
+// them that is not white space, legal or not, is folded into the checksum as
+// the character check folds a line's bytes, so that a file's checksum does
+// not depend on the length of its lines.
+static void pass_over_line_rest(void) {
+  snprintf(run_state.message_text, sizeof run_state.message_text,
+           "Line longer than 4094 characters in Line %08lu", (unsigned long)run_state.line_number);
+  structure_error();
+  const uint8_t folded = reader.cut_folded ^ skip_line_rest(run_state.data_file);
+  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
+  reader.line_goes_on = false;
+}
+
 // Drops a final line feed, then carriage returns and line feeds from the end.
 static uint32_t remove_line_end(char *line, uint32_t n) {
   if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
   while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = '\0';
   return n;
-}
-
-// An over-long line is reported before its other checks. When the run goes
-// on, its first LINE_TEXT_MAX characters stay as the line; every byte after
-// them that is not white space, legal or not, is folded into the checksum as
-// the character check folds a line's bytes, so that a file's checksum does
-// not depend on the length of its lines. Returns the bytes left in the line
-// buffer.
-static uint32_t cut_long_line(uint32_t stored) {
-  char *const line = run_state.line;
-  snprintf(run_state.message_text, sizeof run_state.message_text,
-           "Line longer than 4094 characters in Line %08lu", (unsigned long)run_state.line_number);
-  structure_error();
-  uint8_t folded = skip_line_rest(run_state.data_file);
-  for (uint32_t p = LINE_TEXT_MAX; p < stored; ++p) {
-    if (!ascii_space(line[p])) folded ^= (uint8_t)line[p];
-    line[p] = '\0';
-  }
-  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
-  return LINE_TEXT_MAX;
 }
 
 // Every byte counts, NUL bytes included: a NUL is reported like any other
@@ -277,13 +273,13 @@ static void start_run(int argc, char **argv) {
 
 static void process_lines(void) {
   const RecordDefinition *def = record_definition;
-  LineRead read;
+  uint32_t bytes;
   prepare_field_calls();
-  while ((read = read_line(run_state.data_file, run_state.line)).stored > 0) {
+  while ((bytes = read_line(run_state.data_file, run_state.line)) > 0) {
     if (run_options.max_errors != 0 && run_state.error_count >= run_options.max_errors) break;
     const uint32_t errors_at_start = run_state.error_count;
-    const uint32_t kept = read.longer ? cut_long_line(read.stored) : read.stored;
-    run_state.line_length = remove_line_end(run_state.line, kept);
+    if (reader.line_goes_on) pass_over_line_rest();
+    run_state.line_length = remove_line_end(run_state.line, bytes);
     check_characters();
     // The identifier is read before the split; a quoted one starts after its quote.
     const bool quoted = run_options.input_type == INPUT_COMMA && run_state.line[0] == '"';
@@ -303,7 +299,7 @@ static void process_lines(void) {
     if (run_options.max_errors != 0 && run_state.error_count > run_options.max_errors &&
         !run_options.batch_mode)
       printf("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
-    scan_clear_line(run_state.line, read.stored);
+    scan_clear_line(run_state.line, bytes);
     if (run_options.batch_mode) fputs("\n", run_state.batch_output);
   }
   if (reader.failed) read_error();
