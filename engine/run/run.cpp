@@ -11,43 +11,100 @@ RunState run_state;
 const char *const ENGINE_VERSION_MAJOR = "2";
 const char *const ENGINE_VERSION_MINOR = "27";
 
-// The data file is read in blocks; lines are cut from them in the manner of
-// a line read of LINE_READ_SIZE bytes (terminator included): up to and
-// including a line feed, or LINE_READ_SIZE - 1 bytes of a longer line.
+// The data file is read in blocks, and a line is everything up to its line
+// feed. Its length counts every byte before its line end (LF or CR LF), NUL
+// bytes included. The line buffer takes a line's first LINE_HEAD_SIZE bytes:
+// the longest line handled whole, LINE_TEXT_MAX characters, and the carriage
+// return of its CR LF; the buffer's last byte stays NUL. A longer line is a
+// data structure error; when the run goes on, its first LINE_TEXT_MAX
+// characters are the line and the rest is passed over, folded into the
+// checksum but not checked.
+enum : uint32_t { LINE_TEXT_MAX = LINE_READ_SIZE - 1, LINE_HEAD_SIZE = LINE_BUFFER_SIZE - 1 };
+static_assert(LINE_HEAD_SIZE == LINE_TEXT_MAX + 1, "a CR LF's carriage return fits");
+static_assert(LINE_TEXT_MAX == 4094, "the message of an over-long line names the limit");
+
 struct LineReader {
   char block[1 << 16];
   size_t length;
   size_t position;
   bool at_end;
-  bool failed;  // a read error, not the end of the file
+  bool failed;         // a read error, not the end of the file
+  bool line_goes_on;   // the line stored is over-long: its rest is still to be passed over
+  uint8_t cut_folded;  // the XOR of the bytes that were cut off the stored line
 };
 static LineReader reader;
 
-// Stores the next piece into line (which must be all NUL) and returns the
-// number of bytes stored, NUL bytes included; 0 at the end of the file.
+// True when a byte is waiting in the block, after reading the next block
+// if needed; false at the end of the file or after a read error.
+static bool next_byte_waiting(FILE *file) {
+  if (reader.position < reader.length) return true;
+  if (reader.at_end) return false;
+  reader.length = fread(reader.block, 1, sizeof reader.block, file);
+  reader.position = 0;
+  if (reader.length > 0) return true;
+  reader.at_end = true;
+  reader.failed = ferror(file) != 0;
+  return false;
+}
+
+// Stores the next line into line (which must be all NUL), up to and
+// including its line feed, and returns the number of bytes stored, NUL
+// bytes included; 0 at the end of the file. Of an over-long line only the
+// first LINE_TEXT_MAX characters are stored, and line_goes_on is set.
 static uint32_t read_line(FILE *file, char *line) {
   uint32_t n = 0;
-  while (n < LINE_READ_SIZE - 1) {
-    if (reader.position == reader.length) {
-      if (reader.at_end) break;
-      reader.length = fread(reader.block, 1, sizeof reader.block, file);
-      reader.position = 0;
-      if (reader.length == 0) {
-        reader.at_end = true;
-        reader.failed = ferror(file) != 0;
-        break;
-      }
-    }
+  while (n < LINE_HEAD_SIZE) {
+    if (!next_byte_waiting(file)) return n;
     size_t available = reader.length - reader.position;
-    size_t room = LINE_READ_SIZE - 1 - n;
+    const size_t room = LINE_HEAD_SIZE - n;
     if (available > room) available = room;
     const size_t take =
         scan_copy_line(line + n, LINE_BUFFER_SIZE - n, reader.block + reader.position, available);
     n += take;
     reader.position += take;
-    if (line[n - 1] == '\n') break;
+    if (line[n - 1] == '\n') return n;
   }
-  return n;
+  // LINE_HEAD_SIZE bytes and no line feed among them: the line is whole
+  // only when they end in the carriage return of its CR LF.
+  if (line[n - 1] == '\r' && next_byte_waiting(file) && reader.block[reader.position] == '\n') {
+    ++reader.position;
+    return n;
+  }
+  const char cut = line[LINE_TEXT_MAX];
+  reader.cut_folded = ascii_space(cut) ? 0 : (uint8_t)cut;
+  line[LINE_TEXT_MAX] = '\0';
+  reader.line_goes_on = true;
+  return LINE_TEXT_MAX;
+}
+
+// Passes over the rest of an over-long line, up to and including its line
+// feed, and returns the XOR of its bytes that are not white space.
+static uint8_t skip_line_rest(FILE *file) {
+  uint8_t folded = 0;
+  while (next_byte_waiting(file)) {
+    const char *from = reader.block + reader.position;
+    const char *feed = (const char *)memchr(from, '\n', reader.length - reader.position);
+    const size_t n = feed ? (size_t)(feed - from) + 1 : reader.length - reader.position;
+    for (size_t p = 0; p < n; ++p)
+      if (!ascii_space(from[p])) folded ^= (uint8_t)from[p];
+    reader.position += n;
+    if (feed) break;
+  }
+  return folded;
+}
+
+// An over-long line is reported before its other checks. When the run goes
+// on, its first LINE_TEXT_MAX characters are the line; every byte after
+// them that is not white space, legal or not, is folded into the checksum as
+// the character check folds a line's bytes, so that a file's checksum does
+// not depend on the length of its lines.
+static void pass_over_line_rest(void) {
+  snprintf(run_state.message_text, sizeof run_state.message_text,
+           "Line longer than 4094 characters in Line %08lu", (unsigned long)run_state.line_number);
+  structure_error();
+  const uint8_t folded = reader.cut_folded ^ skip_line_rest(run_state.data_file);
+  run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
+  reader.line_goes_on = false;
 }
 
 // Drops a final line feed, then carriage returns and line feeds from the end.
@@ -221,6 +278,7 @@ static void process_lines(void) {
   while ((bytes = read_line(run_state.data_file, run_state.line)) > 0) {
     if (run_options.max_errors != 0 && run_state.error_count >= run_options.max_errors) break;
     const uint32_t errors_at_start = run_state.error_count;
+    if (reader.line_goes_on) pass_over_line_rest();
     run_state.line_length = remove_line_end(run_state.line, bytes);
     check_characters();
     // The identifier is read before the split; a quoted one starts after its quote.

@@ -56,11 +56,6 @@ void PrintTo(const DataCase &c, std::ostream *os) {
   *os << c.name;
 }
 
-std::string pieces_of(size_t length) {
-  const size_t piece = 4094;  // a line read takes at most 4094 characters
-  return std::to_string((length + piece - 1) / piece);
-}
-
 std::string every_high_byte() {
   std::string bytes;
   for (int c = 0x80; c <= 0xFF; ++c) bytes += (char)c;
@@ -74,20 +69,21 @@ const DataCase data_cases[] = {
     {"Line100000",
      [] { return record() + std::string(100000 - record_length, 'y') + "\n"; },
      {"-n", "-q"},
-     1,
-     "57026.err",
      0,
-     {},
-     "Complete. " + pieces_of(100001) + " lines"},
-    // Pieces of a line that begin with no record code are never too short.
+     "57026.err",
+     1,
+     {"Line longer than 4094 characters in Line 00000001"},
+     ""},
+    // One line: its first 4094 characters begin with no record code and are
+    // never too short; the rest is passed over.
     {"SingleLine50MB",
      [] { return std::string(50u << 20, 'y'); },
-     {"-n", "-q", "-e0"},
+     {"-n", "-q", "-e0", "-y"},
      1,
      "57026.err",
-     0,
-     {},
-     "Complete. " + pieces_of(50u << 20) + " lines"},
+     1,
+     {"Line longer than 4094 characters in Line 00000001"},
+     "Complete. 1 lines"},
     {"NulBytes",
      [] { return record() + nul_nul + "\n"; },
      {"-n", "-q", "-y"},
@@ -168,14 +164,15 @@ const DataCase data_cases[] = {
      0,
      {},
      "Complete. 2 lines"},
-    {"ShortPieceOfALongLine",
+    // The character after the first 4094 is no line of its own.
+    {"OneCharacterTooMany",
      [] { return record() + std::string(4094 - record_length, 'y') + "A\n"; },
-     {"-n", "-q"},
+     {"-n", "-q", "-y"},
      1,
      "57026.err",
-     0,
-     {},
-     "Complete. 2 lines"},
+     1,
+     {"Line longer than 4094 characters in Line 00000001"},
+     "Complete. 1 lines"},
     {"QuoteErrorOnEveryLine",
      [] {
        std::string data;
@@ -204,7 +201,7 @@ TEST_P(HostileData, EndsWithItsStatusAndReport) {
   EXPECT_EQ(r.status, c.status) << r;
   const std::string report = dir.read(c.report);
   EXPECT_EQ(count_of(report, "Illegal character") + count_of(report, "Zero length line") +
-                count_of(report, "Only "),
+                count_of(report, "Only ") + count_of(report, "Line longer than"),
             c.structure_errors)
       << report;
   for (const std::string &part : c.report_has)

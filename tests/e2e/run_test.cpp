@@ -222,20 +222,21 @@ TEST(Run, ShortFixedLengthLine) {
                 "Line 00000001\n\n");
 }
 
-TEST(Run, LongLinesAreReadInPieces) {
+TEST(Run, LongLineIsOneLine) {
   WorkDir dir;
   write_reference_files(dir);
-  // A piece of 4094 characters, then the rest of the line as a line of its own.
+  // 4094 characters and more up to the line feed: one line, too long. The
+  // characters after the first 4094 are passed over, not taken as a line.
   std::string line = record();
   line += std::string(4094 - line.size(), 'y') + "57026,x";
   dir.write("data.csv", line + "\n");
   RunResult r = dir.run("57026", {"data.csv", "-n", "-q", "-y"});
   EXPECT_EQ(r.status, 1) << r;
-  EXPECT_NE(dir.read("57026.err")
-                .find("Line 00000002: Data Structure Error Only 2 fields in Line "
-                      "00000002\n"),
-            std::string::npos);
-  EXPECT_NE(r.out.find("Complete. 2 lines"), std::string::npos) << r;
+  EXPECT_EQ(dir.read("57026.err"),
+            plain_header +
+                "\ndata.csv         Line 00000001: Data Structure Error Line longer than 4094 "
+                "characters in Line 00000001\n");
+  EXPECT_NE(r.out.find("Complete. 1 lines"), std::string::npos) << r;
 }
 
 struct MissingCase {
