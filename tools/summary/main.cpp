@@ -1,8 +1,9 @@
 // dorv-summary REPORT [-o PAGE]: the summary page of a validation run, made
 // from its -uc error report and the information file beside it.
 //
-// Exit status: 0 when the page was written, 1 when the report is missing or
-// not a -uc report or the page cannot be written, 2 for a usage error.
+// Exit status: 0 when the page was written (or --help answered), 1 when the
+// report is missing or not a -uc report or the page cannot be written, or the
+// page would replace the report, 2 for a usage error.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/platform.h"
 #include "summary.h"
 
 namespace {
@@ -23,13 +25,23 @@ constexpr int EXIT_USAGE = 2;
 ReportSummary report_summary;
 InfoFile info_file;
 
+const char USAGE[] =
+    "Usage: dorv-summary REPORT [-o PAGE]\n"
+    "       dorv-summary --help\n"
+    "Writes one HTML page that summarises REPORT, an error report that 57026 or 57025\n"
+    "wrote with -uc, and the run's information file (57026.INF, 57025.INF) when it\n"
+    "lies beside the report. The page is REPORT with .html in place of .err, or PAGE.\n";
+
+// A command line that cannot be read: the usage to standard error.
 int usage(void) {
-  fprintf(stderr,
-          "Usage: dorv-summary REPORT [-o PAGE]\n"
-          "Writes one HTML page that summarises REPORT, an error report that 57026 or 57025\n"
-          "wrote with -uc, and the run's information file (57026.INF, 57025.INF) when it\n"
-          "lies beside the report. The page is REPORT with .html in place of .err, or PAGE.\n");
+  fputs(USAGE, stderr);
   return EXIT_USAGE;
+}
+
+// Asked for: the usage to standard output, as the validators answer --help.
+int help(void) {
+  fputs(USAGE, stdout);
+  return fflush(stdout) == 0 && !ferror(stdout) ? EXIT_PAGE_WRITTEN : EXIT_FAILED;
 }
 
 bool ends_with_err(const std::string &name) {
@@ -76,6 +88,7 @@ void report_time(const std::string &path, char *text, size_t size) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) return help();
   std::string report, page;
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
@@ -93,14 +106,16 @@ int main(int argc, char **argv) {
   if (report.empty()) return usage();
   if (page.empty())
     page = (ends_with_err(report) ? report.substr(0, report.size() - 4) : report) + ".html";
-  if (page == report) {
-    fprintf(stderr, "dorv-summary: %s: the page would replace the report\n", report.c_str());
-    return EXIT_FAILED;
-  }
 
   FILE *in = fopen(report.c_str(), "r");
   if (!in) {
     fprintf(stderr, "dorv-summary: %s: cannot open the report\n", report.c_str());
+    return EXIT_FAILED;
+  }
+  // Another name of the report (./57026.err, a link) is the report too.
+  if (page == report || same_file(in, page.c_str())) {
+    fclose(in);
+    fprintf(stderr, "dorv-summary: %s: the page would replace the report\n", report.c_str());
     return EXIT_FAILED;
   }
   char message[256];
