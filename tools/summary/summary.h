@@ -20,7 +20,8 @@ constexpr size_t VALUE_MAX = 44;        // 41 characters and "..." between < and
 constexpr size_t FIELD_NAME_MAX = 8;
 constexpr size_t RULE_TEXT_MAX = 499;
 // The longest line a -uc report holds is about 650 characters (a failure line
-// with the longest rule text, or a structure error naming a long data file).
+// with the longest rule text, or a structure error naming a long data file),
+// and under 1,300 with every quote of its quoted columns doubled.
 constexpr size_t REPORT_LINE_MAX = 2048;
 
 // So the page holds at most RULES_MAX rule sections of EXAMPLES_PER_RULE rows
