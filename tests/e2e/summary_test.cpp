@@ -2,6 +2,8 @@
 // page agree with counts taken from the report, texts from the report are
 // escaped, and what is not a -uc report is refused with its line named.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <map>
 #include <regex>
@@ -214,27 +216,165 @@ INSTANTIATE_TEST_SUITE_P(
                    "id=\"error-limit\">The run stopped at its limit of 3 errors"}),
     [](const testing::TestParamInfo<UnusualRun> &i) { return std::string(i.param.name); });
 
-TEST(SummaryPage, SaysNoFailuresForAnEmptyReport) {
-  {
-    WorkDir dir;  // a clean run: the header alone
-    dir.write("clean.csv", shipped_file("sample-person.csv"));
-    const std::string page = page_of_run(dir, "57025", "clean.csv", {});
-    EXPECT_NE(page.find("id=\"no-failures\""), std::string::npos);
-    EXPECT_EQ(page.find("<svg"), std::string::npos);
-    EXPECT_EQ(page_value(page, "records"), "12");
-    EXPECT_EQ(page_value(page, "errors"), "0");
-  }
-  {
-    WorkDir dir;  // an empty file, no information file
-    dir.write("57026.err", "");
-    RunResult r = summarise(dir, {"57026.err", "-o", "empty.html"});
-    EXPECT_EQ(r.status, 0) << r;
-    const std::string page = dir.read("empty.html");
-    EXPECT_NE(page.find("id=\"no-failures\""), std::string::npos);
-    EXPECT_EQ(page_value(page, "records"), "not recorded");
-    EXPECT_NE(page.find("No information file 57026.INF"), std::string::npos);
-  }
+// The page's headline and how the run ended: "No failures" only for a run
+// that its information file shows finished without an error; every run that
+// stopped says it did not finish, and why where the files tell.
+struct Headline {
+  const char *name;
+  const char *code;
+  const char *sample;
+  const char *after_second_line;  // put into the sample
+  std::vector<std::string> switches;
+  const char *removed;  // a file taken away before the run ("" for none)
+  bool cut_report;      // the report may hold only 1,024 bytes (a full disk)
+  bool info_removed;    // the information file taken away after the run
+  const char *kind;     // the headline's class
+  const char *text;     // the headline, without its markup
+  std::vector<std::pair<std::string, std::string>> values;  // element id, text
+  const char *also = "";                                    // shown on the page too
+};
+
+// The headline's class and its text without markup.
+std::pair<std::string, std::string> headline(const std::string &page) {
+  std::smatch m;
+  if (!std::regex_search(page, m, std::regex("<p class=\"([a-z]+)\" id=\"verdict\">(.*?)</p>")))
+    return {"", ""};
+  return {m[1], std::regex_replace(std::string(m[2]), std::regex("<[^>]*>"), "")};
 }
+
+class SummaryHeadline : public testing::TestWithParam<Headline> {};
+
+TEST_P(SummaryHeadline, SaysHowTheRunEnded) {
+  const Headline &h = GetParam();
+  if (h.cut_report && under_launcher())
+    GTEST_SKIP() << "a file-size limit does not reach a launched program";
+  WorkDir dir;
+  dir.copy_shipped_data(h.code);
+  dir.write("data.csv", sample_with(h.sample, h.after_second_line));
+  if (h.removed[0] != '\0') dir.remove(h.removed);
+  if (h.cut_report)
+    dir.set_child_setup([] {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {1024, 1024};
+      return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
+  std::vector<std::string> args = h.switches;
+  args.insert(args.begin(), "data.csv");
+  args.push_back("-uc");
+  dir.run(h.code, args);
+  dir.set_child_setup(nullptr);
+  if (h.info_removed) dir.remove(std::string(h.code) + ".INF");
+  RunResult made = summarise(dir, {std::string(h.code) + ".err"});
+  ASSERT_EQ(made.status, 0) << made;
+  const std::string page = dir.read(std::string(h.code) + ".html");
+  EXPECT_EQ(headline(page), std::make_pair(std::string(h.kind), std::string(h.text)));
+  const bool clean = std::string(h.kind) == "none";
+  EXPECT_EQ(page.find("No failures") != std::string::npos, clean);
+  EXPECT_EQ(page.find("id=\"no-failures\"") != std::string::npos, clean);
+  EXPECT_EQ(page.find("did not finish") != std::string::npos, std::string(h.kind) == "stop");
+  if (clean) {
+    EXPECT_EQ(page.find("<svg"), std::string::npos);
+  }
+  EXPECT_NE(page.find(h.also), std::string::npos) << h.also;
+  for (const auto &value : h.values)
+    EXPECT_EQ(page_value(page, value.first), value.second) << value.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SummaryHeadline,
+    testing::Values(
+        Headline{"CleanRun",
+                 "57025",
+                 "sample-person.csv",
+                 "",
+                 {},
+                 "",
+                 false,
+                 false,
+                 "none",
+                 "No failures: the run finished and found no error in its 12 records.",
+                 {{"records", "12"}, {"errors", "0"}}},
+        Headline{"FaultyRun",
+                 "57026",
+                 "sample-contract-mistakes.csv",
+                 "",
+                 {},
+                 "",
+                 false,
+                 false,
+                 "done",
+                 "The run finished: 11 errors and 0 warnings in its 12 records.",
+                 {{"records", "12"}, {"errors", "11"}}},
+        // A reference file missing: the run stops before its report's header
+        // and, outside batch mode, leaves no information file.
+        Headline{"InternalErrorAtTheStart",
+                 "57026",
+                 "sample-contract.csv",
+                 "",
+                 {},
+                 "postcode.csv",
+                 false,
+                 false,
+                 "stop",
+                 "The run did not finish: its report is empty, so it stopped during its start, "
+                 "before it checked any line: most often a reference file it could not open, such "
+                 "as postcode.csv (its console showed the reason).",
+                 {{"records", "not recorded"}, {"errors", "0"}},
+                 "No information file 57026.INF lies beside the report"},
+        // "Can't write: 57026.err" in the middle of a line: the information
+        // file holds what the start recorded.
+        Headline{"InternalErrorWhileWriting",
+                 "57026",
+                 "sample-contract-mistakes.csv",
+                 "",
+                 {},
+                 "",
+                 true,
+                 false,
+                 "stop",
+                 "The run did not finish: the report ends in a line cut short (line 8 of the "
+                 "report), so the run stopped while it wrote the report: a full disk, for example. "
+                 "The report names lines up to 00000006.",
+                 {{"records", "not recorded"}, {"failure-lines", "6"}}},
+        Headline{"StructureErrorStop",
+                 "57026",
+                 "sample-contract.csv",
+                 "57026,0144,A,0911446623371,C0000003\n",
+                 {},
+                 "",
+                 false,
+                 false,
+                 "stop",
+                 "The run did not finish: a data structure error stopped it at line 00000003: Only "
+                 "5 fields in Line 00000003. The lines after it were not checked.",
+                 {{"records", "not recorded"}, {"structure-errors", "1"}}},
+        Headline{
+            "ErrorLimit",
+            "57026",
+            "sample-contract-mistakes.csv",
+            "",
+            {"-e3"},
+            "",
+            false,
+            false,
+            "stop",
+            "The run did not finish: it reached its limit of 3 errors after line 00000004, and "
+            "the lines after it were not checked. Run it with -e0 to check every line.",
+            {{"records", "4"}, {"errors", "3"}}},
+        Headline{"NoInformationFile",
+                 "57026",
+                 "sample-contract.csv",
+                 "",
+                 {},
+                 "",
+                 false,
+                 true,
+                 "note",
+                 "Cannot tell whether the run finished: no information file 57026.INF lies beside "
+                 "the report, and only that file records how a run ended. Make the page in the "
+                 "folder of the run, or run the validator again.",
+                 {{"records", "not recorded"}, {"errors", "0"}}}),
+    [](const testing::TestParamInfo<Headline> &i) { return std::string(i.param.name); });
 
 // Identifiers, values and texts are shown as written and run nothing; the
 // quotes and commas inside them do not move the columns.

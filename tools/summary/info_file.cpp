@@ -35,6 +35,7 @@ const InfoKey INFO_KEYS[] = {
     {"Main", "RulesVersion", offsetof(InfoFile, rules_version)},
     {"Main", "DateWritten", offsetof(InfoFile, date_written)},
     {"Flags", "DataStructureError", offsetof(InfoFile, structure_error)},
+    {"Flags", "InternalError", offsetof(InfoFile, internal_error)},
 };
 
 // "Arg%03u": the argument's index, or -1.

@@ -89,6 +89,9 @@ const char STYLE[] =
     ".v{font-family:ui-monospace,Consolas,monospace;white-space:pre-wrap}\n"
     ".note{background:#fff6d6;border-left:4px solid #e0b000;padding:.4em .8em}\n"
     ".none{background:#e8f5e9;border-left:4px solid #43a047;padding:.4em .8em}\n"
+    ".stop{background:#fdecea;border-left:4px solid #c0392b;padding:.4em .8em}\n"
+    ".done{background:#f4f4f4;border-left:4px solid #777;padding:.4em .8em}\n"
+    "#verdict{font-size:1.1em}\n"
     "svg{max-width:100%;height:auto}svg text{font:12px system-ui,sans-serif;fill:#222}\n"
     "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}\n"
     "rect.field{fill:#2e6da4}rect.along{fill:#7b5ea7}\n";
@@ -330,6 +333,143 @@ void write_run_table(Page *p, const PageSource &src, const ReportSummary &s, con
   put(p, "</table>\n");
 }
 
+// What an internal error that a run recorded means.
+struct InternalErrorName {
+  const char *name;
+  const char *meaning;
+};
+const InternalErrorName INTERNAL_ERRORS[] = {
+    {"IERR_USAGE", "it was started without a data file"},
+    {"IERR_MINPUT", "a second data file was named"},
+    {"IERR_SWITCH", "a switch it does not know, or a switch value out of range"},
+    {"IERR_FINPUT", "a file it could not open or read"},
+    {"IERR_FOUTPUT", "a file it could not write"},
+    {"IERR_MEMORY", "memory ran out"},
+};
+
+const char *internal_error_meaning(const char *name) {
+  for (const InternalErrorName &e : INTERNAL_ERRORS)
+    if (strcmp(e.name, name) == 0) return e.meaning;
+  return nullptr;
+}
+
+// The last line of the data file the report names, 0 when it names none.
+unsigned long last_line_named(const ReportSummary &s) {
+  return std::max(s.last_failing_line, s.last_structure_line);
+}
+
+void write_stop_start(Page *p) {
+  put(p, "<p class=\"stop\" id=\"verdict\"><strong>The run did not finish</strong>: ");
+}
+
+void write_lines_named(Page *p, const ReportSummary &s) {
+  if (last_line_named(s) > 0) putf(p, " The report names lines up to %08lu.", last_line_named(s));
+}
+
+// The headline: how the run ended, as far as the report and the information
+// file beside it tell. Only the information file records a run's end (its
+// totals and command line are written when the last line has been checked;
+// a stop records itself, or in a normal run nothing after the start), so
+// "No failures" needs a finished run there that counted no error.
+void write_verdict(Page *p, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
+  if (info.present && info.internal_error[0] != '\0') {
+    write_stop_start(p);
+    put(p, "it stopped with internal error ");
+    write_text(p, info.internal_error);
+    const char *meaning = internal_error_meaning(info.internal_error);
+    if (meaning) putf(p, " (%s)", meaning);
+    put(p, ".");
+    write_lines_named(p, s);
+    put(p, "</p>\n");
+    return;
+  }
+  if (!s.has_header) {
+    write_stop_start(p);
+    put(p,
+        "its report is empty, so it stopped during its start, before it checked any line: "
+        "most often a reference file it could not open, such as postcode.csv (its console "
+        "showed the reason).</p>\n");
+    return;
+  }
+  if (s.cut_last_line > 0) {
+    write_stop_start(p);
+    putf(p,
+         "the report ends in a line cut short (line %lu of the report), so the run stopped while "
+         "it wrote the report: a full disk, for example.",
+         s.cut_last_line);
+    write_lines_named(p, s);
+    put(p, "</p>\n");
+    return;
+  }
+  if (!info.present) {
+    put(p,
+        "<p class=\"note\" id=\"verdict\"><strong>Cannot tell whether the run finished"
+        "</strong>: no information file ");
+    write_text(p, src.info_name);
+    put(p,
+        " lies beside the report, and only that file records how a run ended. Make the page "
+        "in the folder of the run, or run the validator again.</p>\n");
+    return;
+  }
+  const unsigned long records = strtoul(info.records, nullptr, 10);
+  if (info.records[0] == '\0') {
+    write_stop_start(p);
+    if (info.structure_error[0] != '\0') {
+      put(p, "a data structure error stopped it");
+      if (s.last_structure_line > 0) putf(p, " at line %08lu", s.last_structure_line);
+      put(p, ": ");
+      write_text(p, info.structure_error);
+      const size_t length = strlen(info.structure_error);
+      if (length == 0 || info.structure_error[length - 1] != '.') put(p, ".");
+      put(p, " The lines after it were not checked.</p>\n");
+      return;
+    }
+    put(p,
+        "its information file holds neither the totals of a finished run nor the reason for "
+        "a stop, only what a run records at its start: it was stopped before its end, by an "
+        "internal error (a file it could not write, for example; its console showed the "
+        "reason) or from outside.");
+    write_lines_named(p, s);
+    put(p, "</p>\n");
+    return;
+  }
+  const unsigned long errors = strtoul(info.errors, nullptr, 10);
+  const unsigned long limit = info_error_limit(&info);
+  if (limit > 0 && errors >= limit) {
+    write_stop_start(p);
+    putf(p,
+         "it reached its limit of %lu errors after line %08lu, and the lines after it were not "
+         "checked. Run it with -e0 to check every line.</p>\n",
+         limit, records);
+    return;
+  }
+  if (errors == 0 && s.rule_count == 0 && s.structure_errors == 0) {
+    putf(p,
+         "<p class=\"none\" id=\"verdict\"><strong id=\"no-failures\">No failures</strong>: "
+         "the run finished and found no error in its %lu %s.</p>\n",
+         records, plural(records, "record", "records"));
+    return;
+  }
+  put(p, "<p class=\"done\" id=\"verdict\"><strong>The run finished</strong>: ");
+  if (errors == 0 && s.rule_count == 0) {
+    putf(p, "no field failed, but %lu %s could not be read as %s (data structure %s, below).",
+         s.structure_errors, plural(s.structure_errors, "line", "lines"),
+         plural(s.structure_errors, "a record", "records"),
+         plural(s.structure_errors, "error", "errors"));
+  } else {
+    write_text(p, info.errors);
+    put(p, strcmp(info.errors, "1") == 0 ? " error and " : " errors and ");
+    write_text(p, info.warnings);
+    put(p, strcmp(info.warnings, "1") == 0 ? " warning" : " warnings");
+    putf(p, " in its %lu %s", records, plural(records, "record", "records"));
+    if (s.structure_errors > 0)
+      putf(p, ", and %lu data structure %s", s.structure_errors,
+           plural(s.structure_errors, "error", "errors"));
+    put(p, ".");
+  }
+  put(p, "</p>\n");
+}
+
 void write_notes(Page *p, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
   if (!info.present) {
     put(p, "<p class=\"note\">No information file ");
@@ -402,14 +542,13 @@ bool write_page(FILE *file, const PageSource *src, const ReportSummary *summary,
   put(p, "</style>\n</head>\n<body>\n<h1>Summary of ");
   write_text(p, src->report_name);
   putf(p, "</h1>\n<p>The error report of a validation run of %s.</p>\n", record_title(s.kind));
+  write_verdict(p, *src, s, *info);
   write_run_table(p, *src, s, *info);
   write_notes(p, *src, s, *info);
   if (s.structure_errors > 0) write_structure_errors(p, s);
 
   if (s.rule_count == 0) {
-    put(p,
-        "<p class=\"none\" id=\"no-failures\">No failures: the report lists no failing "
-        "field.</p>\n");
+    put(p, "<p id=\"no-failure-lines\">The report lists no failing field.</p>\n");
   } else {
     put(p, "<h2>Failures per rule</h2>\n");
     write_rule_chart(p, s, order);

@@ -370,7 +370,8 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
   while (fgets(line, sizeof line, report)) {
     ++number;
     size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\n') {
+    const bool ended = length > 0 && line[length - 1] == '\n';
+    if (ended) {
       line[--length] = '\0';
     } else if (length == sizeof line - 1) {
       snprintf(message, message_size, "line %lu: longer than any line of a -uc report", number);
@@ -409,6 +410,7 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
     const char *structure_text = structure_error_message(line, &structure_line);
     if (structure_text) {
       ++s->structure_errors;
+      s->last_structure_line = structure_line;
       open_error = nullptr;
       if (s->structure_errors_kept < STRUCTURE_ERRORS_SHOWN) {
         open_error = &s->structure[s->structure_errors_kept++];
@@ -423,6 +425,12 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
       --continuation_left;
       if (open_error) append_structure_text(open_error, line);
       continue;
+    }
+    // A run that stopped while it wrote its report (a full disk) leaves its
+    // last line cut short, without its line end.
+    if (!ended && number > 1) {
+      s->cut_last_line = number;
+      break;
     }
     snprintf(message, message_size, "line %lu: not a line of a -uc error report: %s", number,
              reason);

@@ -87,6 +87,8 @@ struct ReportSummary {
   unsigned long failing_records;
   unsigned long last_failing_line;
   unsigned long structure_errors;
+  unsigned long last_structure_line;  // the line of the last structure error
+  unsigned long cut_last_line;        // a last line cut short (its number), or 0
   int structure_errors_kept;
   StructureError structure[STRUCTURE_ERRORS_SHOWN];
   LineHistogram along;
@@ -108,7 +110,8 @@ struct InfoFile {
   char rules_version[INFO_VALUE_MAX + 1];
   char date_written[INFO_VALUE_MAX + 1];
   char structure_error[INFO_VALUE_MAX + 1];
-  int arg_count;  // arguments kept, from Arg000 on without a gap
+  char internal_error[INFO_VALUE_MAX + 1];  // the name a batch run records
+  int arg_count;                            // arguments kept, from Arg000 on without a gap
   char args[INFO_ARGS_MAX][INFO_VALUE_MAX + 1];
 };
 
