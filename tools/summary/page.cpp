@@ -91,7 +91,7 @@ const char STYLE[] =
     ".none{background:#e8f5e9;border-left:4px solid #43a047;padding:.4em .8em}\n"
     ".stop{background:#fdecea;border-left:4px solid #c0392b;padding:.4em .8em}\n"
     ".done{background:#f4f4f4;border-left:4px solid #777;padding:.4em .8em}\n"
-    "#verdict{font-size:1.1em}\n"
+    "#verdict{font-size:1.1em}.long{color:#444;font-size:.92em;margin-top:.2em}\n"
     "svg{max-width:100%;height:auto}svg text{font:12px system-ui,sans-serif;fill:#222}\n"
     "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}\n"
     "rect.field{fill:#2e6da4}rect.along{fill:#7b5ea7}\n";
@@ -211,6 +211,11 @@ void write_rules_table(Page *p, const ReportSummary &s, const int *order) {
          "<td class=\"n\">%08lu</td><td>",
          r.count, r.first_line, r.last_line);
     write_text(p, r.text);
+    if (r.long_text[0] != '\0') {
+      put(p, "<div class=\"long\">");
+      write_text(p, r.long_text);
+      put(p, "</div>");
+    }
     put(p, "</td></tr>\n");
   }
   put(p, "</table>\n");
@@ -236,7 +241,13 @@ void write_examples(Page *p, const ReportSummary &s, const int *order) {
     write_text(p, r.field_name);
     putf(p, ": %lu %s</h3>\n<p>", r.count, plural(r.count, "failure", "failures"));
     write_text(p, r.text);
-    put(p, "</p>\n<table class=\"examples\">\n<tr><th>Line</th><th>ID</th>");
+    put(p, "</p>\n");
+    if (r.long_text[0] != '\0') {
+      put(p, "<p class=\"long\">");
+      write_text(p, r.long_text);
+      put(p, "</p>\n");
+    }
+    put(p, "<table class=\"examples\">\n<tr><th>Line</th><th>ID</th>");
     if (contract) put(p, "<th>Contract ID</th>");
     put(p, "<th>Value</th></tr>\n");
     for (int e = 0; e < r.examples_kept; ++e) {
@@ -499,6 +510,19 @@ void write_notes(Page *p, const PageSource &src, const ReportSummary &s, const I
            " warnings, the report holds %s and %s: the information file belongs to another run, "
            "or the run left failures out of the report with -w.</p>\n",
            errors, warnings);
+    }
+  }
+  if (src.long_text_name[0] != '\0') {
+    int missing = 0;
+    for (int i = 0; i < s.rule_count; ++i) missing += s.rules[i].long_text[0] == '\0';
+    if (missing > 0) {
+      put(p, "<p class=\"note\" id=\"long-texts-missing\">");
+      write_text(p, src.long_text_name);
+      putf(p, " holds no long text for %d %s of the report:", missing,
+           plural((unsigned long)missing, "rule", "rules"));
+      for (int i = 0; i < s.rule_count; ++i)
+        if (s.rules[i].long_text[0] == '\0') putf(p, " %06u", s.rules[i].rule);
+      put(p, ". It may be the file of the other record type or of other rules.</p>\n");
     }
   }
   const unsigned long limit = info.present ? info_error_limit(&info) : 0;
