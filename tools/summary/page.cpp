@@ -46,14 +46,16 @@ const char *entity_of(char c) {
 }
 
 // Up to length characters of the text, escaped for HTML text and attribute
-// values; control characters are shown as \xNN.
+// values; control characters and bytes outside ASCII (which a report holds
+// only where a data file did, and which would not be UTF-8) are shown as
+// \xNN.
 void write_text_n(Page *p, const char *text, size_t length) {
   for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
     const unsigned char c = (unsigned char)text[i];
     const char *entity = entity_of(text[i]);
     if (entity)
       put(p, entity);
-    else if (c < 0x20 || c == 0x7F)
+    else if (c < 0x20 || c >= 0x7F)
       putf(p, "\\x%02X", c);
     else if (p->ok && fputc(c, p->file) == EOF)
       p->ok = false;
@@ -269,13 +271,75 @@ void write_examples(Page *p, const ReportSummary &s, const int *order) {
   }
 }
 
+// The likely cause of a data structure error and its fix, by its message;
+// null for a message without one.
+const char *structure_hint(const char *message, RecordKind kind) {
+  const char ILLEGAL[] = "Illegal character (";
+  if (strncmp(message, ILLEGAL, sizeof ILLEGAL - 1) == 0) {
+    const char *c = message + sizeof ILLEGAL - 1;
+    const unsigned char byte = (unsigned char)*c;
+    if (strncmp(c, "\") in Data File", 15) == 0 && c[15] != ',')
+      return "A double quote inside a value, or text after a closing quote (as in \"C 2\"x): "
+             "remove the stray quote, or put the whole value in quotes with the quote inside "
+             "doubled.";
+    if (strncmp(c, "\\0)", 3) == 0)
+      return "A NUL byte: the file was saved as Unicode (UTF-16) text, or is not a text file. "
+             "Save it again as plain comma-separated text.";
+    if (c[0] != '\0' && c[1] == ')') {
+      // The bytes of a byte-order mark: EF BB BF, or FF FE / FE FF.
+      const bool at_start = strstr(message, " Line 1 at position 1.") ||
+                            strstr(message, " Line 1 at position 2.") ||
+                            strstr(message, " Line 1 at position 3.");
+      if (byte == '\t')
+        return "A tab in a comma-separated or fixed-length file: replace it with a comma or a "
+               "space; for a tab-separated file, run the validator with -tt.";
+      if (byte == '\r')
+        return "A carriage return inside the line: a line end of an old Mac file, or a line end "
+               "doubled. Windows line ends (CR LF) are fine: save the file with Windows or Unix "
+               "line ends.";
+      if (at_start &&
+          (byte == 0xEF || byte == 0xBB || byte == 0xBF || byte == 0xFF || byte == 0xFE))
+        return "A byte-order mark at the start of the file (a spreadsheet's \"CSV UTF-8\" or a "
+               "Unicode save): save the file again as plain comma-separated text.";
+      if (byte >= 0x80)
+        return "An accented letter, a pound sign, a curly quote or another character outside "
+               "plain ASCII at that position (counted in bytes from 1): replace it with plain "
+               "ASCII.";
+      return "A control character, which has no place in a data file: delete it.";
+    }
+    return nullptr;
+  }
+  if (strncmp(message, "Zero length line", 16) == 0)
+    return "An empty line, most often an empty last line at the end of the file, or blank "
+           "rows: delete the empty lines.";
+  if (strncmp(message, "Only 23 fields in Line", 22) == 0 && kind == RECORD_CONTRACT)
+    return "23 fields are a person record: check a person file with 57025. Otherwise a line "
+           "with too few commas, or a stray quote that swallows the commas after it.";
+  if (strncmp(message, "Only ", 5) == 0 && strstr(message, " full field(s) in Line"))
+    return "A fixed-length line shorter than the record (126 characters for a contract, 88 for "
+           "a person), often because its trailing spaces were trimmed: pad the line with spaces "
+           "to its full length.";
+  if (strncmp(message, "Only ", 5) == 0 && strstr(message, " fields in Line"))
+    return "A missing field (a line with too few commas), or a stray quote that opens a value "
+           "and swallows the commas after it: give the line all its fields, or remove the "
+           "quote.";
+  if (strncmp(message, "Line longer than ", 17) == 0)
+    return "A line longer than any record: two records run together where a line end was lost, "
+           "or a value pasted over and over, or a file that is not a data file of this record: "
+           "split or shorten the line.";
+  return nullptr;
+}
+
 void write_structure_errors(Page *p, const ReportSummary &s) {
   putf(p,
        "<h2>Data structure errors</h2>\n<table id=\"structure\">\n<tr><th>Line</th>"
-       "<th>Message</th></tr>\n");
+       "<th>Message</th><th>Likely cause and fix</th></tr>\n");
   for (int i = 0; i < s.structure_errors_kept; ++i) {
     putf(p, "<tr><td class=\"n\">%08lu</td><td>", s.structure[i].line);
     write_text(p, s.structure[i].text);
+    put(p, "</td><td class=\"hint\">");
+    const char *hint = structure_hint(s.structure[i].text, s.kind);
+    if (hint) write_text(p, hint);
     put(p, "</td></tr>\n");
   }
   put(p, "</table>\n");
