@@ -157,7 +157,8 @@ int main(int argc, char **argv) {
   const bool long_texts_named = !long_texts.empty();
   if (!long_texts_named && !code.empty()) long_texts = folder_of(report) + code + "rl.csv";
   FILE *texts = long_texts.empty() ? nullptr : fopen(long_texts.c_str(), "r");
-  if (!texts && long_texts_named) {
+  const bool texts_open = texts != nullptr;
+  if (!texts_open && long_texts_named) {
     if (info) fclose(info);
     fprintf(stderr, "dorv-summary: %s: cannot open the long texts\n", long_texts.c_str());
     return EXIT_FAILED;
@@ -165,9 +166,9 @@ int main(int argc, char **argv) {
   const bool replaced =
       page_replaces(info, page, "information file") || page_replaces(texts, page, "long-text file");
   read_info_file(info, &info_file);
-  const bool texts_read = !texts || read_long_texts(texts, &report_summary);
+  const bool texts_read = !texts_open || read_long_texts(texts, &report_summary);
   if (info) fclose(info);
-  if (texts) fclose(texts);
+  if (texts_open) fclose(texts);
   if (replaced) return EXIT_FAILED;
   if (!texts_read) {
     fprintf(stderr, "dorv-summary: %s: cannot read the long texts\n", long_texts.c_str());
@@ -177,7 +178,7 @@ int main(int argc, char **argv) {
   report_time(report, run_time, sizeof run_time);
   const PageSource source = {report.c_str(),
                              code.empty() ? "57026.INF or 57025.INF" : info_name.c_str(), run_time,
-                             texts ? long_texts.c_str() : ""};
+                             texts_open ? long_texts.c_str() : ""};
 
   FILE *out = fopen(page.c_str(), "w");
   if (!out) {
