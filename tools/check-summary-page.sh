@@ -3,7 +3,8 @@
 # 57026 and 57025 with -uc on them, makes each page with dorv-summary, has
 # headless chromium render it to a screenshot and dump its DOM, and compares
 # the rule rows and totals of the rendered page with counts taken from the
-# report and the information file.
+# report and the information file; it checks the headline and the long texts
+# of the rules (from the build's 57026rl.csv and 57025rl.csv) too.
 #
 # Usage: tools/check-summary-page.sh [BUILD_DIR [SHOT_DIR]]
 #   BUILD_DIR  the CMake build directory (default: build)
@@ -49,7 +50,7 @@ browse() {
 }
 
 cp "$root"/data/57026va.csv "$root"/data/57025va.csv "$root"/data/klemcode.csv \
-  "$root"/data/postcode.csv "$root"/data/sample-*-mistakes.csv "$work"/
+  "$root"/data/postcode.csv "$root"/data/sample-*-mistakes.csv "$build"/data/5702?rl.csv "$work"/
 cd "$work"
 export PATH="$build/contract:$build/person:$build/tools/summary:$PATH"
 
@@ -117,6 +118,20 @@ $(cat "$code.rules.diff")"
     shown="$(page_value "$code.dom.html" "$id")"
     [ "$shown" = "$expected" ] || fail "$code.html shows $id '$shown', the run has '$expected'"
   done
+  # The headline of a finished faulty run, and the long texts of the rules.
+  verdict="$(sed -n 's/.*<p class="done" id="verdict">\(.*\)<\/p>.*/\1/p' "$code.dom.html" |
+    sed 's/<[^>]*>//g' | head -n 1)"
+  errors="$(info_value "$code.INF" NumberOfErrors)"
+  case "$verdict" in
+    "The run finished: $errors errors and "*) ;;
+    *) fail "$code.html: headline '$verdict', not that the run finished with $errors errors" ;;
+  esac
+  if grep -q 'No failures\|did not finish' "$code.dom.html"; then
+    fail "$code.html: a finished faulty run headed as clean or stopped"
+  fi
+  long_texts="$(grep -c '<p class="long">' "$code.dom.html" || true)"
+  [ "$long_texts" = "$(wc -l <"$code.report-rules")" ] ||
+    fail "$code.html: $long_texts long texts for $(wc -l <"$code.report-rules") rules"
   echo "$code.html: $(wc -l <"$code.report-rules") rule rows and $lines failures as in" \
     "$code.err; screenshot $shots/$code.png"
 done

@@ -153,16 +153,61 @@ void write_fixed_full_text_line(FILE *report) {
             handler_report.rule_message);
 }
 
+// The comma-separated layout is CSV as spreadsheets read it: the ID, the
+// value and the rule text always stand in quotes, so a quote inside them is
+// doubled; the contract ID is put in quotes (its quotes doubled) only when it
+// holds a comma, a quote, CR or LF. The line number, field number, name, rule
+// and severity never hold any of these. A column that needs none of it is
+// written as it is, so that a report of plain values reads as it always has.
+struct CsvColumns {
+  char id[2 * ID_WIDTH + 1];
+  char contract_id[2 + 2 * CONTRACT_ID_WIDTH + 1];
+  char bracketed[2 * sizeof failure.bracketed];
+  char message[2 * RULE_MESSAGE_SIZE];
+};
+
+CsvColumns csv;
+
+// The text with each quote doubled, as it stands inside a quoted field; the
+// text itself when it holds no quote. The copy stops before a character that
+// would not fit whole (the buffers hold every text doubled).
+const char *inside_quotes(const char *text, char *to, size_t size) {
+  if (!strchr(text, '"')) return text;
+  size_t n = 0;
+  for (; *text != '\0'; ++text) {
+    const size_t width = *text == '"' ? 2 : 1;
+    if (n + width >= size) break;
+    to[n++] = *text;
+    if (*text == '"') to[n++] = '"';
+  }
+  to[n] = '\0';
+  return to;
+}
+
+// A column written without quotes unless it needs them.
+const char *csv_field(const char *text, char *to, size_t size) {
+  if (text[strcspn(text, ",\"\r\n")] == '\0') return text;
+  to[0] = '"';
+  const char *inside = inside_quotes(text, to + 1, size - 2);
+  if (inside == text) copy_bounded(to + 1, size - 2, text);
+  const size_t n = strlen(to);
+  to[n] = '"';
+  to[n + 1] = '\0';
+  return to;
+}
+
 void write_comma_full_text_line(FILE *report) {
   const FailureLine &f = failure;
+  const char *id = inside_quotes(f.id, csv.id, sizeof csv.id);
+  const char *bracketed = inside_quotes(f.bracketed, csv.bracketed, sizeof csv.bracketed);
+  const char *message = inside_quotes(handler_report.rule_message, csv.message, sizeof csv.message);
   if (record_has_contract_id())
-    fprintf(report, "%08lu,\"%-s\",%-s,%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, f.id,
-            f.contract_id, f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            handler_report.rule_message);
+    fprintf(report, "%08lu,\"%s\",%s,%03u,%s,%06u,%04u,\"%s\",\"%s\"\n", f.line_number, id,
+            csv_field(f.contract_id, csv.contract_id, sizeof csv.contract_id), f.field->number,
+            f.field->name, f.rule, f.severity, bracketed, message);
   else
-    fprintf(report, "%08lu,\"%-s\",%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, f.id,
-            f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            handler_report.rule_message);
+    fprintf(report, "%08lu,\"%s\",%03u,%s,%06u,%04u,\"%s\",\"%s\"\n", f.line_number, id,
+            f.field->number, f.field->name, f.rule, f.severity, bracketed, message);
 }
 
 // Outside batch mode: with -v every validated field is written, otherwise a

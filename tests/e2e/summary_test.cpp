@@ -2,7 +2,12 @@
 // page agree with counts taken from the report, texts from the report are
 // escaped, and what is not a -uc report is refused with its line named.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -128,7 +133,14 @@ struct Sample {
   const char *code;
   const char *file;
   const char *first_value;  // the value of the report's first failure, as the page shows it
+  const char *long_text;    // the first failing rule's long text, from the file beside
 };
+
+// The long text of both records' check-character rule (30949, 30893).
+const char CHECK_CHARACTER_LONG_TEXT[] =
+    "Character 13 of this field must pass the checksum test given in the coding manual. A wrong "
+    "check character usually means a mistyped digit: compare the identifier with the one held in "
+    "the staff record.";
 
 class SummaryOfSample : public testing::TestWithParam<Sample> {};
 
@@ -140,18 +152,22 @@ TEST_P(SummaryOfSample, CountsAgreeWithTheReport) {
   expect_page_matches_run(dir, s.code, page);
   EXPECT_EQ(page_value(page, "data-file"), s.file);
   EXPECT_NE(page.find(s.first_value), std::string::npos);
+  // The long text beside the report's own, in the table and the rule's section.
+  EXPECT_NE(page.find(std::string("<div class=\"long\">") + s.long_text + "</div>"),
+            std::string::npos);
+  EXPECT_NE(page.find(std::string("<p class=\"long\">") + s.long_text + "</p>"), std::string::npos);
+  EXPECT_EQ(page.find("long-texts-missing"), std::string::npos);
   EXPECT_NE(page.find("<svg id=\"rule-chart\""), std::string::npos);
   EXPECT_NE(page.find("<svg id=\"field-chart\""), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faulty, SummaryOfSample,
-                         testing::Values(Sample{"Contract", "57026", "sample-contract-mistakes.csv",
-                                                "&lt;0911446623371&gt;"},
-                                         Sample{"Person", "57025", "sample-person-mistakes.csv",
-                                                "&lt;0910022423756&gt;"}),
-                         [](const testing::TestParamInfo<Sample> &i) {
-                           return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faulty, SummaryOfSample,
+    testing::Values(Sample{"Contract", "57026", "sample-contract-mistakes.csv",
+                           "&lt;0911446623371&gt;", CHECK_CHARACTER_LONG_TEXT},
+                    Sample{"Person", "57025", "sample-person-mistakes.csv", "&lt;0910022423756&gt;",
+                           CHECK_CHARACTER_LONG_TEXT}),
+    [](const testing::TestParamInfo<Sample> &i) { return std::string(i.param.name); });
 
 // Runs that did not end as usual: the page says how they ended.
 struct UnusualRun {
@@ -214,27 +230,165 @@ INSTANTIATE_TEST_SUITE_P(
                    "id=\"error-limit\">The run stopped at its limit of 3 errors"}),
     [](const testing::TestParamInfo<UnusualRun> &i) { return std::string(i.param.name); });
 
-TEST(SummaryPage, SaysNoFailuresForAnEmptyReport) {
-  {
-    WorkDir dir;  // a clean run: the header alone
-    dir.write("clean.csv", shipped_file("sample-person.csv"));
-    const std::string page = page_of_run(dir, "57025", "clean.csv", {});
-    EXPECT_NE(page.find("id=\"no-failures\""), std::string::npos);
-    EXPECT_EQ(page.find("<svg"), std::string::npos);
-    EXPECT_EQ(page_value(page, "records"), "12");
-    EXPECT_EQ(page_value(page, "errors"), "0");
-  }
-  {
-    WorkDir dir;  // an empty file, no information file
-    dir.write("57026.err", "");
-    RunResult r = summarise(dir, {"57026.err", "-o", "empty.html"});
-    EXPECT_EQ(r.status, 0) << r;
-    const std::string page = dir.read("empty.html");
-    EXPECT_NE(page.find("id=\"no-failures\""), std::string::npos);
-    EXPECT_EQ(page_value(page, "records"), "not recorded");
-    EXPECT_NE(page.find("No information file 57026.INF"), std::string::npos);
-  }
+// The page's headline and how the run ended: "No failures" only for a run
+// that its information file shows finished without an error; every run that
+// stopped says it did not finish, and why where the files tell.
+struct Headline {
+  const char *name;
+  const char *code;
+  const char *sample;
+  const char *after_second_line;  // put into the sample
+  std::vector<std::string> switches;
+  const char *removed;  // a file taken away before the run ("" for none)
+  bool cut_report;      // the report may hold only 1,024 bytes (a full disk)
+  bool info_removed;    // the information file taken away after the run
+  const char *kind;     // the headline's class
+  const char *text;     // the headline, without its markup
+  std::vector<std::pair<std::string, std::string>> values;  // element id, text
+  const char *also = "";                                    // shown on the page too
+};
+
+// The headline's class and its text without markup.
+std::pair<std::string, std::string> headline(const std::string &page) {
+  std::smatch m;
+  if (!std::regex_search(page, m, std::regex("<p class=\"([a-z]+)\" id=\"verdict\">(.*?)</p>")))
+    return {"", ""};
+  return {m[1], std::regex_replace(std::string(m[2]), std::regex("<[^>]*>"), "")};
 }
+
+class SummaryHeadline : public testing::TestWithParam<Headline> {};
+
+TEST_P(SummaryHeadline, SaysHowTheRunEnded) {
+  const Headline &h = GetParam();
+  if (h.cut_report && under_launcher())
+    GTEST_SKIP() << "a file-size limit does not reach a launched program";
+  WorkDir dir;
+  dir.copy_shipped_data(h.code);
+  dir.write("data.csv", sample_with(h.sample, h.after_second_line));
+  if (h.removed[0] != '\0') dir.remove(h.removed);
+  if (h.cut_report)
+    dir.set_child_setup([] {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {1024, 1024};
+      return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
+  std::vector<std::string> args = h.switches;
+  args.insert(args.begin(), "data.csv");
+  args.push_back("-uc");
+  dir.run(h.code, args);
+  dir.set_child_setup(nullptr);
+  if (h.info_removed) dir.remove(std::string(h.code) + ".INF");
+  RunResult made = summarise(dir, {std::string(h.code) + ".err"});
+  ASSERT_EQ(made.status, 0) << made;
+  const std::string page = dir.read(std::string(h.code) + ".html");
+  EXPECT_EQ(headline(page), std::make_pair(std::string(h.kind), std::string(h.text)));
+  const bool clean = std::string(h.kind) == "none";
+  EXPECT_EQ(page.find("No failures") != std::string::npos, clean);
+  EXPECT_EQ(page.find("id=\"no-failures\"") != std::string::npos, clean);
+  EXPECT_EQ(page.find("did not finish") != std::string::npos, std::string(h.kind) == "stop");
+  if (clean) {
+    EXPECT_EQ(page.find("<svg"), std::string::npos);
+  }
+  EXPECT_NE(page.find(h.also), std::string::npos) << h.also;
+  for (const auto &value : h.values)
+    EXPECT_EQ(page_value(page, value.first), value.second) << value.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SummaryHeadline,
+    testing::Values(
+        Headline{"CleanRun",
+                 "57025",
+                 "sample-person.csv",
+                 "",
+                 {},
+                 "",
+                 false,
+                 false,
+                 "none",
+                 "No failures: the run finished and found no error in its 12 records.",
+                 {{"records", "12"}, {"errors", "0"}}},
+        Headline{"FaultyRun",
+                 "57026",
+                 "sample-contract-mistakes.csv",
+                 "",
+                 {},
+                 "",
+                 false,
+                 false,
+                 "done",
+                 "The run finished: 11 errors and 0 warnings in its 12 records.",
+                 {{"records", "12"}, {"errors", "11"}}},
+        // A reference file missing: the run stops before its report's header
+        // and, outside batch mode, leaves no information file.
+        Headline{"InternalErrorAtTheStart",
+                 "57026",
+                 "sample-contract.csv",
+                 "",
+                 {},
+                 "postcode.csv",
+                 false,
+                 false,
+                 "stop",
+                 "The run did not finish: its report is empty, so it stopped during its start, "
+                 "before it checked any line: most often a reference file it could not open, such "
+                 "as postcode.csv (its console showed the reason).",
+                 {{"records", "not recorded"}, {"errors", "0"}},
+                 "No information file 57026.INF lies beside the report"},
+        // "Can't write: 57026.err" in the middle of a line: the information
+        // file holds what the start recorded.
+        Headline{"InternalErrorWhileWriting",
+                 "57026",
+                 "sample-contract-mistakes.csv",
+                 "",
+                 {},
+                 "",
+                 true,
+                 false,
+                 "stop",
+                 "The run did not finish: the report ends in a line cut short (line 8 of the "
+                 "report), so the run stopped while it wrote the report: a full disk, for example. "
+                 "The report names lines up to 00000006.",
+                 {{"records", "not recorded"}, {"failure-lines", "6"}}},
+        Headline{"StructureErrorStop",
+                 "57026",
+                 "sample-contract.csv",
+                 "57026,0144,A,0911446623371,C0000003\n",
+                 {},
+                 "",
+                 false,
+                 false,
+                 "stop",
+                 "The run did not finish: a data structure error stopped it at line 00000003: Only "
+                 "5 fields in Line 00000003. The lines after it were not checked.",
+                 {{"records", "not recorded"}, {"structure-errors", "1"}}},
+        Headline{
+            "ErrorLimit",
+            "57026",
+            "sample-contract-mistakes.csv",
+            "",
+            {"-e3"},
+            "",
+            false,
+            false,
+            "stop",
+            "The run did not finish: it reached its limit of 3 errors after line 00000004, and "
+            "the lines after it were not checked. Run it with -e0 to check every line.",
+            {{"records", "4"}, {"errors", "3"}}},
+        Headline{"NoInformationFile",
+                 "57026",
+                 "sample-contract.csv",
+                 "",
+                 {},
+                 "",
+                 false,
+                 true,
+                 "note",
+                 "Cannot tell whether the run finished: no information file 57026.INF lies beside "
+                 "the report, and only that file records how a run ended. Make the page in the "
+                 "folder of the run, or run the validator again.",
+                 {{"records", "not recorded"}, {"errors", "0"}}}),
+    [](const testing::TestParamInfo<Headline> &i) { return std::string(i.param.name); });
 
 // Identifiers, values and texts are shown as written and run nothing; the
 // quotes and commas inside them do not move the columns.
@@ -277,11 +431,241 @@ TEST(SummaryPage, RefusesAPlainReportNamingItsFirstLine) {
   EXPECT_FALSE(dir.exists("57026.html"));
 }
 
+// The fields of one CSV line (RFC 4180: a quoted field's quotes doubled);
+// empty when the line is not CSV.
+std::vector<std::string> csv_fields(const std::string &line) {
+  std::vector<std::string> fields(1);
+  size_t p = 0;
+  while (p <= line.size()) {
+    std::string &field = fields.back();
+    if (p < line.size() && line[p] == '"') {
+      for (++p;; ++p) {
+        if (p >= line.size()) return {};
+        if (line[p] != '"') {
+          field += line[p];
+        } else if (p + 1 < line.size() && line[p + 1] == '"') {
+          field += '"';
+          ++p;
+        } else {
+          ++p;
+          break;
+        }
+      }
+    } else {
+      while (p < line.size() && line[p] != ',') {
+        if (line[p] == '"') return {};
+        field += line[p++];
+      }
+    }
+    if (p == line.size()) return fields;
+    if (line[p] != ',') return {};
+    ++p;
+    fields.emplace_back();
+  }
+  return fields;
+}
+
+std::string escaped(const std::string &text) {
+  std::string html;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
+      case '\'':
+        html += "&#39;";
+        break;
+      default:
+        html += c;
+    }
+  }
+  return html;
+}
+
+// -uc columns that need CSV quoting: a comma, a quote in a value. The report
+// holds them quoted with their quotes doubled, every failure line reads as
+// CSV of the layout's width, and the page shows each value as it was.
+struct QuotedColumns {
+  const char *name;
+  const char *code;
+  const char *from, *to;  // in the first line of the faulty sample
+  bool tabs;              // the line made tab-separated (-tt), where quotes are plain text
+  std::vector<std::string> switches;
+  const char *report_line;         // the report's first failure line
+  const char *rule;                // its rule's first example on the page
+  std::vector<std::string> shown;  // ID, contract ID (57026), value
+};
+
+class SummaryOfQuotedColumns : public testing::TestWithParam<QuotedColumns> {};
+
+TEST_P(SummaryOfQuotedColumns, ReportsValidCsvAndThePageReadsIt) {
+  const QuotedColumns &q = GetParam();
+  const bool contract = std::string(q.code) == "57026";
+  const std::string sample =
+      shipped_file(contract ? "sample-contract-mistakes.csv" : "sample-person-mistakes.csv");
+  std::string line = sample.substr(0, sample.find('\n'));
+  line.replace(line.find(q.from), strlen(q.from), q.to);
+  if (q.tabs) {
+    // Commas become tabs, but those of the new text.
+    const size_t at = line.find(q.to);
+    for (size_t i = 0; i < line.size(); ++i)
+      if (line[i] == ',' && (i < at || i >= at + strlen(q.to))) line[i] = '\t';
+  }
+  WorkDir dir;
+  std::vector<std::string> switches = q.switches;
+  if (q.tabs) switches.push_back("-tt");
+  dir.write("data.csv", line + "\n");
+  const std::string page = page_of_run(dir, q.code, "data.csv", switches);
+  const std::string report = dir.read(std::string(q.code) + ".err");
+  std::istringstream in(report);
+  std::string report_line, first;
+  std::map<std::string, unsigned long> rules;
+  while (std::getline(in, report_line)) {
+    if (report_line.compare(0, 2, "00") != 0) continue;
+    if (first.empty()) first = report_line;
+    const std::vector<std::string> fields = csv_fields(report_line);
+    ASSERT_EQ(fields.size(), contract ? 9u : 8u) << report_line;
+    ++rules[fields[contract ? 5 : 4]];
+  }
+  EXPECT_EQ(first, q.report_line);
+  EXPECT_EQ(page_counts(page, "rule"), rules);
+  std::string row = "<tr><td class=\"n\">00000001</td><td class=\"v\">" + escaped(q.shown[0]);
+  if (contract) row += "</td><td class=\"v\">" + escaped(q.shown[1]);
+  row += "</td><td class=\"v\">&lt;" + escaped(q.shown.back()) + "&gt;</td></tr>";
+  const size_t section = page.find(std::string("<section id=\"rule-") + q.rule + "\">");
+  ASSERT_NE(section, std::string::npos) << q.rule;
+  EXPECT_EQ(page.find(row, section), page.find("<tr><td class=\"n\">", section)) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, SummaryOfQuotedColumns,
+    testing::Values(
+        // Values that need no quoting are written as they always were.
+        QuotedColumns{"PlainValues",
+                      "57026",
+                      "C0000001",
+                      "C0000001",
+                      false,
+                      {},
+                      "00000001,\"0911446623371\",C0000001,004,STAFFID,030949,0099,"
+                      "\"<0911446623371>\",\"Character 13 of this field must pass the checksum "
+                      "test given in the coding manual.\"",
+                      "030949",
+                      {"0911446623371", "C0000001", "0911446623371"}},
+        QuotedColumns{"ContractIdWithAComma",
+                      "57026",
+                      "C0000001",
+                      "\"AB,C\"",
+                      false,
+                      {},
+                      "00000001,\"0911446623371\",\"AB,C\",004,STAFFID,030949,0099,"
+                      "\"<0911446623371>\",\"Character 13 of this field must pass the checksum "
+                      "test given in the coding manual.\"",
+                      "030949",
+                      {"0911446623371", "AB,C", "0911446623371"}},
+        // Under -y an unclosed quote takes the rest of the line into the
+        // contract ID, commas and all.
+        QuotedColumns{"FieldsAnOpenQuoteSwallows",
+                      "57026",
+                      "C0000001",
+                      "\"C0000001",
+                      false,
+                      {"-y"},
+                      "00000001,\"0911446623371\",\"C0000001,2,5,X,024.8\",004,STAFFID,030949,"
+                      "0099,\"<0911446623371>\",\"Character 13 of this field must pass the "
+                      "checksum test given in the coding manual.\"",
+                      "030951",
+                      {"0911446623371", "C0000001,2,5,X,024.8",
+                       "C0000001,2,5,X,024.8,X,XX,3,02,067.1,08,I..."}},
+        QuotedColumns{"QuotesAndACommaInATabFile",
+                      "57026",
+                      "C0000001",
+                      "C\"1,2\"",
+                      true,
+                      {},
+                      "00000001,\"0911446623371\",\"C\"\"1,2\"\"\",004,STAFFID,030949,0099,"
+                      "\"<0911446623371>\",\"Character 13 of this field must pass the checksum "
+                      "test given in the coding manual.\"",
+                      "030949",
+                      {"0911446623371", "C\"1,2\"", "0911446623371"}},
+        QuotedColumns{"QuoteInThePersonIdAndValue",
+                      "57025",
+                      "0910022423756",
+                      "0910022\"423756",
+                      true,
+                      {},
+                      "00000001,\"0910022\"\"42375\",003,STAFFID,030892,0099,"
+                      "\"<0910022\"\"423756>\",\"Characters 7 to 12 of this field must be "
+                      "numeric.\"",
+                      "030892",
+                      {"0910022\"42375", "0910022\"423756"}}),
+    [](const testing::TestParamInfo<QuotedColumns> &i) { return std::string(i.param.name); });
+
+// The hint beside each data structure error, by the message the validators
+// write (the over-long line's included).
+TEST(SummaryPage, GivesEachStructureErrorItsLikelyCause) {
+  const struct {
+    const char *message;  // as the report writes it after "Data Structure Error "
+    const char *hint;     // the start of its hint
+  } cases[] = {
+      {"\nIllegal character (\xEF) in Data File, Line 1 at position 1.\nProcessing terminated due "
+       "to illegal character.\n",
+       "A byte-order mark at the start"},
+      {"\nIllegal character (\t) in Data File, Line 2 at position 9.\nProcessing terminated due "
+       "to illegal character.\n",
+       "A tab in a comma-separated"},
+      {"\nIllegal character (\r) in Data File, Line 3 at position 9.\nProcessing terminated due "
+       "to illegal character.\n",
+       "A carriage return inside the line"},
+      {"\nIllegal character (\xA3) in Data File, Line 4 at position 9.\nProcessing terminated due "
+       "to illegal character.\n",
+       "An accented letter, a pound sign"},
+      {"Illegal character (\") in Data File\n", "A double quote inside a value"},
+      {"Zero length line(ln= 00000006) in Data File.", "An empty line"},
+      {"Only 31 fields in Line 00000007\n", "A missing field"},
+      {"Only 23 fields in Line 00000008\n", "23 fields are a person record"},
+      {"Only 20 full field(s) in Line 00000009\n", "A fixed-length line shorter"},
+      {"Line longer than 4094 characters in Line 00000010\n", "A line longer than any record"},
+  };
+  std::string report = "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule\n";
+  int line = 0;
+  for (const auto &c : cases) {
+    char mark[64];
+    snprintf(mark, sizeof mark, "\ndata.csv         Line %08d: Data Structure Error ", ++line);
+    report += std::string(mark) + c.message + "\n";
+  }
+  WorkDir dir;
+  dir.write("57026.err", report);
+  RunResult r = summarise(dir, {"57026.err"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string page = dir.read("57026.html");
+  EXPECT_EQ(page_value(page, "structure-errors"), std::to_string(line));
+  const std::regex row(
+      "<tr><td class=\"n\">([0-9]{8})</td><td>[^<]*</td><td class=\"hint\">([^<]*)<");
+  std::vector<std::string> hints;
+  for (std::sregex_iterator i(page.begin(), page.end(), row), end; i != end; ++i)
+    hints.push_back((*i)[2]);
+  ASSERT_EQ(hints.size(), std::size(cases));
+  for (size_t i = 0; i < hints.size(); ++i)
+    EXPECT_EQ(hints[i].compare(0, strlen(cases[i].hint), cases[i].hint), 0)
+        << cases[i].message << " gives " << hints[i];
+}
+
 struct Refused {
   const char *name;
   bool present;  // false: no report at all
   std::string report;
   const char *error;
+  std::vector<std::string> switches = {};  // after the report's name
 };
 
 class SummaryRefuses : public testing::TestWithParam<Refused> {};
@@ -289,10 +673,15 @@ class SummaryRefuses : public testing::TestWithParam<Refused> {};
 TEST_P(SummaryRefuses, WithAClearMessage) {
   WorkDir dir;
   if (GetParam().present) dir.write("57025.err", GetParam().report);
-  RunResult r = summarise(dir, {"57025.err"});
+  std::vector<std::string> args = GetParam().switches;
+  args.insert(args.begin(), "57025.err");
+  RunResult r = summarise(dir, args);
   EXPECT_EQ(r.status, 1) << r;
   EXPECT_EQ(r.err, GetParam().error);
   EXPECT_FALSE(dir.exists("57025.html"));
+  if (GetParam().present) {
+    EXPECT_EQ(dir.read("57025.err"), GetParam().report);
+  }
 }
 
 const char PERSON_HEADER[] = "Record,ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule\n";
@@ -315,7 +704,18 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(PERSON_HEADER) +
                     "00000001,\"0910022423756\",003,STAFFID,030893,0099,\"<x>\",\"" +
                     std::string(3000, 'a') + "\"\n",
-                "dorv-summary: 57025.err, line 2: longer than any line of a -uc report\n"}),
+                "dorv-summary: 57025.err, line 2: longer than any line of a -uc report\n"},
+        // Another name of the report is the report: the page is not written over it.
+        Refused{"PageOverTheReport",
+                true,
+                std::string(PERSON_HEADER) + PERSON_LINE,
+                "dorv-summary: 57025.err: the page would replace the report\n",
+                {"-o", "./57025.err"}},
+        Refused{"LongTextsNamedButMissing",
+                true,
+                std::string(PERSON_HEADER) + PERSON_LINE,
+                "dorv-summary: none.csv: cannot open the long texts\n",
+                {"-lnone.csv"}}),
     [](const testing::TestParamInfo<Refused> &i) { return std::string(i.param.name); });
 
 // 100,000 failures: the page keeps its charts and tables aggregated and its

@@ -51,7 +51,8 @@ void PrintTo(const UsageCase &c, std::ostream *os) {
 
 // Without arguments the usage text goes to standard error with status 255;
 // asked for alone, the usage text and the versions go to standard output
-// with status 0; beside other arguments "--help" stays an unknown switch.
+// with status 0 (dorv-summary's usage too); beside other arguments "--help"
+// stays an unknown switch.
 const UsageCase usage_cases[] = {
     {"NoArguments57026", "57026", {}, 255, "", usage_text("57026")},
     {"NoArguments57025", "57025", {}, 255, "", usage_text("57025")},
@@ -62,6 +63,18 @@ const UsageCase usage_cases[] = {
      0,
      "57025 - DORV Record Validation Program\nEngine version 2.27\n"
      "Validation Rules Version 1.4\nDate written: 2007-08-31 10:04:34\n",
+     ""},
+    {"SummaryHelp",
+     "dorv-summary",
+     {"--help"},
+     0,
+     "Usage: dorv-summary REPORT [-o PAGE] [-l LONGTEXTS]\n"
+     "       dorv-summary --help\n"
+     "Writes one HTML page that summarises REPORT, an error report that 57026 or 57025\n"
+     "wrote with -uc, and the run's information file (57026.INF, 57025.INF) when it\n"
+     "lies beside the report. The page is REPORT with .html in place of .err, or PAGE.\n"
+     "Each rule is shown with its long text and hint from LONGTEXTS, or from\n"
+     "57026rl.csv or 57025rl.csv when that lies beside the report.\n",
      ""},
     {"HelpBesideAFileName",
      "57026",

@@ -35,6 +35,7 @@ const InfoKey INFO_KEYS[] = {
     {"Main", "RulesVersion", offsetof(InfoFile, rules_version)},
     {"Main", "DateWritten", offsetof(InfoFile, date_written)},
     {"Flags", "DataStructureError", offsetof(InfoFile, structure_error)},
+    {"Flags", "InternalError", offsetof(InfoFile, internal_error)},
 };
 
 // "Arg%03u": the argument's index, or -1.
@@ -50,9 +51,8 @@ int argument_index(const char *key, size_t length) {
 
 }  // namespace
 
-void read_info_file(const char *path, InfoFile *info) {
+void read_info_file(FILE *file, InfoFile *info) {
   memset(info, 0, sizeof *info);
-  FILE *file = fopen(path, "r");
   if (!file) return;
   info->present = true;
   char line[INFO_LINE_MAX + 2];
@@ -82,7 +82,6 @@ void read_info_file(const char *path, InfoFile *info) {
       }
     }
   }
-  fclose(file);
   while (info->arg_count < INFO_ARGS_MAX && seen_args[info->arg_count]) ++info->arg_count;
 }
 

@@ -1,8 +1,10 @@
-// dorv-summary REPORT [-o PAGE]: the summary page of a validation run, made
-// from its -uc error report and the information file beside it.
+// dorv-summary REPORT [-o PAGE] [-l LONGTEXTS]: the summary page of a
+// validation run, made from its -uc error report, the information file beside
+// it and the record type's long rule texts.
 //
-// Exit status: 0 when the page was written, 1 when the report is missing or
-// not a -uc report or the page cannot be written, 2 for a usage error.
+// Exit status: 0 when the page was written (or --help answered), 1 when the
+// report is missing or not a -uc report or the page cannot be written, or the
+// page would replace the report, 2 for a usage error.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/platform.h"
 #include "summary.h"
 
 namespace {
@@ -23,13 +26,25 @@ constexpr int EXIT_USAGE = 2;
 ReportSummary report_summary;
 InfoFile info_file;
 
+const char USAGE[] =
+    "Usage: dorv-summary REPORT [-o PAGE] [-l LONGTEXTS]\n"
+    "       dorv-summary --help\n"
+    "Writes one HTML page that summarises REPORT, an error report that 57026 or 57025\n"
+    "wrote with -uc, and the run's information file (57026.INF, 57025.INF) when it\n"
+    "lies beside the report. The page is REPORT with .html in place of .err, or PAGE.\n"
+    "Each rule is shown with its long text and hint from LONGTEXTS, or from\n"
+    "57026rl.csv or 57025rl.csv when that lies beside the report.\n";
+
+// A command line that cannot be read: the usage to standard error.
 int usage(void) {
-  fprintf(stderr,
-          "Usage: dorv-summary REPORT [-o PAGE]\n"
-          "Writes one HTML page that summarises REPORT, an error report that 57026 or 57025\n"
-          "wrote with -uc, and the run's information file (57026.INF, 57025.INF) when it\n"
-          "lies beside the report. The page is REPORT with .html in place of .err, or PAGE.\n");
+  fputs(USAGE, stderr);
   return EXIT_USAGE;
+}
+
+// Asked for: the usage to standard output, as the validators answer --help.
+int help(void) {
+  fputs(USAGE, stdout);
+  return fflush(stdout) == 0 && !ferror(stdout) ? EXIT_PAGE_WRITTEN : EXIT_FAILED;
 }
 
 bool ends_with_err(const std::string &name) {
@@ -73,17 +88,38 @@ void report_time(const std::string &path, char *text, size_t size) {
   if (local) strftime(text, size, "%Y-%m-%d %H:%M:%S", local);
 }
 
+// The value of a switch given as "-o VALUE" or "-oVALUE"; false when it lacks
+// one.
+bool switch_value(int argc, char **argv, int *i, std::string *value) {
+  const char *a = argv[*i];
+  if (a[2] != '\0') {
+    *value = a + 2;
+    return true;
+  }
+  if (*i + 1 == argc) return false;
+  *value = argv[++*i];
+  return true;
+}
+
+// A file the page is made from that the page would overwrite (the
+// information file, the long-text file), under any of its names.
+bool page_replaces(FILE *file, const std::string &page, const char *what) {
+  if (!file || !same_file(file, page.c_str())) return false;
+  fprintf(stderr, "dorv-summary: %s: the page would replace the %s\n", page.c_str(), what);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string report, page;
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) return help();
+  std::string report, page, long_texts;
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
-    if (strcmp(a, "-o") == 0) {
-      if (i + 1 == argc) return usage();
-      page = argv[++i];
-    } else if (strncmp(a, "-o", 2) == 0) {
-      page = a + 2;
+    if (strncmp(a, "-o", 2) == 0) {
+      if (!switch_value(argc, argv, &i, &page)) return usage();
+    } else if (strncmp(a, "-l", 2) == 0) {
+      if (!switch_value(argc, argv, &i, &long_texts)) return usage();
     } else if (a[0] == '-' || !report.empty()) {
       return usage();
     } else {
@@ -93,14 +129,16 @@ int main(int argc, char **argv) {
   if (report.empty()) return usage();
   if (page.empty())
     page = (ends_with_err(report) ? report.substr(0, report.size() - 4) : report) + ".html";
-  if (page == report) {
-    fprintf(stderr, "dorv-summary: %s: the page would replace the report\n", report.c_str());
-    return EXIT_FAILED;
-  }
 
   FILE *in = fopen(report.c_str(), "r");
   if (!in) {
     fprintf(stderr, "dorv-summary: %s: cannot open the report\n", report.c_str());
+    return EXIT_FAILED;
+  }
+  // Another name of the report (./57026.err, a link) is the report too.
+  if (page == report || same_file(in, page.c_str())) {
+    fclose(in);
+    fprintf(stderr, "dorv-summary: %s: the page would replace the report\n", report.c_str());
     return EXIT_FAILED;
   }
   char message[256];
@@ -111,13 +149,36 @@ int main(int argc, char **argv) {
     return EXIT_FAILED;
   }
 
+  // The information file and the long texts of the record type beside the
+  // report; long texts named with -l must be there.
   const std::string code = record_code(report_summary.kind, report);
   const std::string info_name = code.empty() ? "" : folder_of(report) + code + ".INF";
-  if (!info_name.empty()) read_info_file(info_name.c_str(), &info_file);
+  FILE *info = info_name.empty() ? nullptr : fopen(info_name.c_str(), "r");
+  const bool long_texts_named = !long_texts.empty();
+  if (!long_texts_named && !code.empty()) long_texts = folder_of(report) + code + "rl.csv";
+  FILE *texts = long_texts.empty() ? nullptr : fopen(long_texts.c_str(), "r");
+  const bool texts_open = texts != nullptr;
+  if (!texts_open && long_texts_named) {
+    if (info) fclose(info);
+    fprintf(stderr, "dorv-summary: %s: cannot open the long texts\n", long_texts.c_str());
+    return EXIT_FAILED;
+  }
+  const bool replaced =
+      page_replaces(info, page, "information file") || page_replaces(texts, page, "long-text file");
+  read_info_file(info, &info_file);
+  const bool texts_read = !texts_open || read_long_texts(texts, &report_summary);
+  if (info) fclose(info);
+  if (texts_open) fclose(texts);
+  if (replaced) return EXIT_FAILED;
+  if (!texts_read) {
+    fprintf(stderr, "dorv-summary: %s: cannot read the long texts\n", long_texts.c_str());
+    return EXIT_FAILED;
+  }
   char run_time[32];
   report_time(report, run_time, sizeof run_time);
   const PageSource source = {report.c_str(),
-                             code.empty() ? "57026.INF or 57025.INF" : info_name.c_str(), run_time};
+                             code.empty() ? "57026.INF or 57025.INF" : info_name.c_str(), run_time,
+                             texts_open ? long_texts.c_str() : ""};
 
   FILE *out = fopen(page.c_str(), "w");
   if (!out) {

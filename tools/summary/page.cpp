@@ -46,14 +46,16 @@ const char *entity_of(char c) {
 }
 
 // Up to length characters of the text, escaped for HTML text and attribute
-// values; control characters are shown as \xNN.
+// values; control characters and bytes outside ASCII (which a report holds
+// only where a data file did, and which would not be UTF-8) are shown as
+// \xNN.
 void write_text_n(Page *p, const char *text, size_t length) {
   for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
     const unsigned char c = (unsigned char)text[i];
     const char *entity = entity_of(text[i]);
     if (entity)
       put(p, entity);
-    else if (c < 0x20 || c == 0x7F)
+    else if (c < 0x20 || c >= 0x7F)
       putf(p, "\\x%02X", c);
     else if (p->ok && fputc(c, p->file) == EOF)
       p->ok = false;
@@ -89,6 +91,9 @@ const char STYLE[] =
     ".v{font-family:ui-monospace,Consolas,monospace;white-space:pre-wrap}\n"
     ".note{background:#fff6d6;border-left:4px solid #e0b000;padding:.4em .8em}\n"
     ".none{background:#e8f5e9;border-left:4px solid #43a047;padding:.4em .8em}\n"
+    ".stop{background:#fdecea;border-left:4px solid #c0392b;padding:.4em .8em}\n"
+    ".done{background:#f4f4f4;border-left:4px solid #777;padding:.4em .8em}\n"
+    "#verdict{font-size:1.1em}.long{color:#444;font-size:.92em;margin-top:.2em}\n"
     "svg{max-width:100%;height:auto}svg text{font:12px system-ui,sans-serif;fill:#222}\n"
     "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}\n"
     "rect.field{fill:#2e6da4}rect.along{fill:#7b5ea7}\n";
@@ -208,6 +213,11 @@ void write_rules_table(Page *p, const ReportSummary &s, const int *order) {
          "<td class=\"n\">%08lu</td><td>",
          r.count, r.first_line, r.last_line);
     write_text(p, r.text);
+    if (r.long_text[0] != '\0') {
+      put(p, "<div class=\"long\">");
+      write_text(p, r.long_text);
+      put(p, "</div>");
+    }
     put(p, "</td></tr>\n");
   }
   put(p, "</table>\n");
@@ -233,7 +243,13 @@ void write_examples(Page *p, const ReportSummary &s, const int *order) {
     write_text(p, r.field_name);
     putf(p, ": %lu %s</h3>\n<p>", r.count, plural(r.count, "failure", "failures"));
     write_text(p, r.text);
-    put(p, "</p>\n<table class=\"examples\">\n<tr><th>Line</th><th>ID</th>");
+    put(p, "</p>\n");
+    if (r.long_text[0] != '\0') {
+      put(p, "<p class=\"long\">");
+      write_text(p, r.long_text);
+      put(p, "</p>\n");
+    }
+    put(p, "<table class=\"examples\">\n<tr><th>Line</th><th>ID</th>");
     if (contract) put(p, "<th>Contract ID</th>");
     put(p, "<th>Value</th></tr>\n");
     for (int e = 0; e < r.examples_kept; ++e) {
@@ -255,13 +271,75 @@ void write_examples(Page *p, const ReportSummary &s, const int *order) {
   }
 }
 
+// The likely cause of a data structure error and its fix, by its message;
+// null for a message without one.
+const char *structure_hint(const char *message, RecordKind kind) {
+  const char ILLEGAL[] = "Illegal character (";
+  if (strncmp(message, ILLEGAL, sizeof ILLEGAL - 1) == 0) {
+    const char *c = message + sizeof ILLEGAL - 1;
+    const unsigned char byte = (unsigned char)*c;
+    if (strncmp(c, "\") in Data File", 15) == 0 && c[15] != ',')
+      return "A double quote inside a value, or text after a closing quote (as in \"C 2\"x): "
+             "remove the stray quote, or put the whole value in quotes with the quote inside "
+             "doubled.";
+    if (strncmp(c, "\\0)", 3) == 0)
+      return "A NUL byte: the file was saved as Unicode (UTF-16) text, or is not a text file. "
+             "Save it again as plain comma-separated text.";
+    if (c[0] != '\0' && c[1] == ')') {
+      // The bytes of a byte-order mark: EF BB BF, or FF FE / FE FF.
+      const bool at_start = strstr(message, " Line 1 at position 1.") ||
+                            strstr(message, " Line 1 at position 2.") ||
+                            strstr(message, " Line 1 at position 3.");
+      if (byte == '\t')
+        return "A tab in a comma-separated or fixed-length file: replace it with a comma or a "
+               "space; for a tab-separated file, run the validator with -tt.";
+      if (byte == '\r')
+        return "A carriage return inside the line: a line end of an old Mac file, or a line end "
+               "doubled. Windows line ends (CR LF) are fine: save the file with Windows or Unix "
+               "line ends.";
+      if (at_start &&
+          (byte == 0xEF || byte == 0xBB || byte == 0xBF || byte == 0xFF || byte == 0xFE))
+        return "A byte-order mark at the start of the file (a spreadsheet's \"CSV UTF-8\" or a "
+               "Unicode save): save the file again as plain comma-separated text.";
+      if (byte >= 0x80)
+        return "An accented letter, a pound sign, a curly quote or another character outside "
+               "plain ASCII at that position (counted in bytes from 1): replace it with plain "
+               "ASCII.";
+      return "A control character, which has no place in a data file: delete it.";
+    }
+    return nullptr;
+  }
+  if (strncmp(message, "Zero length line", 16) == 0)
+    return "An empty line, most often an empty last line at the end of the file, or blank "
+           "rows: delete the empty lines.";
+  if (strncmp(message, "Only 23 fields in Line", 22) == 0 && kind == RECORD_CONTRACT)
+    return "23 fields are a person record: check a person file with 57025. Otherwise a line "
+           "with too few commas, or a stray quote that swallows the commas after it.";
+  if (strncmp(message, "Only ", 5) == 0 && strstr(message, " full field(s) in Line"))
+    return "A fixed-length line shorter than the record (126 characters for a contract, 88 for "
+           "a person), often because its trailing spaces were trimmed: pad the line with spaces "
+           "to its full length.";
+  if (strncmp(message, "Only ", 5) == 0 && strstr(message, " fields in Line"))
+    return "A missing field (a line with too few commas), or a stray quote that opens a value "
+           "and swallows the commas after it: give the line all its fields, or remove the "
+           "quote.";
+  if (strncmp(message, "Line longer than ", 17) == 0)
+    return "A line longer than any record: two records run together where a line end was lost, "
+           "or a value pasted over and over, or a file that is not a data file of this record: "
+           "split or shorten the line.";
+  return nullptr;
+}
+
 void write_structure_errors(Page *p, const ReportSummary &s) {
   putf(p,
        "<h2>Data structure errors</h2>\n<table id=\"structure\">\n<tr><th>Line</th>"
-       "<th>Message</th></tr>\n");
+       "<th>Message</th><th>Likely cause and fix</th></tr>\n");
   for (int i = 0; i < s.structure_errors_kept; ++i) {
     putf(p, "<tr><td class=\"n\">%08lu</td><td>", s.structure[i].line);
     write_text(p, s.structure[i].text);
+    put(p, "</td><td class=\"hint\">");
+    const char *hint = structure_hint(s.structure[i].text, s.kind);
+    if (hint) write_text(p, hint);
     put(p, "</td></tr>\n");
   }
   put(p, "</table>\n");
@@ -330,6 +408,143 @@ void write_run_table(Page *p, const PageSource &src, const ReportSummary &s, con
   put(p, "</table>\n");
 }
 
+// What an internal error that a run recorded means.
+struct InternalErrorName {
+  const char *name;
+  const char *meaning;
+};
+const InternalErrorName INTERNAL_ERRORS[] = {
+    {"IERR_USAGE", "it was started without a data file"},
+    {"IERR_MINPUT", "a second data file was named"},
+    {"IERR_SWITCH", "a switch it does not know, or a switch value out of range"},
+    {"IERR_FINPUT", "a file it could not open or read"},
+    {"IERR_FOUTPUT", "a file it could not write"},
+    {"IERR_MEMORY", "memory ran out"},
+};
+
+const char *internal_error_meaning(const char *name) {
+  for (const InternalErrorName &e : INTERNAL_ERRORS)
+    if (strcmp(e.name, name) == 0) return e.meaning;
+  return nullptr;
+}
+
+// The last line of the data file the report names, 0 when it names none.
+unsigned long last_line_named(const ReportSummary &s) {
+  return std::max(s.last_failing_line, s.last_structure_line);
+}
+
+void write_stop_start(Page *p) {
+  put(p, "<p class=\"stop\" id=\"verdict\"><strong>The run did not finish</strong>: ");
+}
+
+void write_lines_named(Page *p, const ReportSummary &s) {
+  if (last_line_named(s) > 0) putf(p, " The report names lines up to %08lu.", last_line_named(s));
+}
+
+// The headline: how the run ended, as far as the report and the information
+// file beside it tell. Only the information file records a run's end (its
+// totals and command line are written when the last line has been checked;
+// a stop records itself, or in a normal run nothing after the start), so
+// "No failures" needs a finished run there that counted no error.
+void write_verdict(Page *p, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
+  if (info.present && info.internal_error[0] != '\0') {
+    write_stop_start(p);
+    put(p, "it stopped with internal error ");
+    write_text(p, info.internal_error);
+    const char *meaning = internal_error_meaning(info.internal_error);
+    if (meaning) putf(p, " (%s)", meaning);
+    put(p, ".");
+    write_lines_named(p, s);
+    put(p, "</p>\n");
+    return;
+  }
+  if (!s.has_header) {
+    write_stop_start(p);
+    put(p,
+        "its report is empty, so it stopped during its start, before it checked any line: "
+        "most often a reference file it could not open, such as postcode.csv (its console "
+        "showed the reason).</p>\n");
+    return;
+  }
+  if (s.cut_last_line > 0) {
+    write_stop_start(p);
+    putf(p,
+         "the report ends in a line cut short (line %lu of the report), so the run stopped while "
+         "it wrote the report: a full disk, for example.",
+         s.cut_last_line);
+    write_lines_named(p, s);
+    put(p, "</p>\n");
+    return;
+  }
+  if (!info.present) {
+    put(p,
+        "<p class=\"note\" id=\"verdict\"><strong>Cannot tell whether the run finished"
+        "</strong>: no information file ");
+    write_text(p, src.info_name);
+    put(p,
+        " lies beside the report, and only that file records how a run ended. Make the page "
+        "in the folder of the run, or run the validator again.</p>\n");
+    return;
+  }
+  const unsigned long records = strtoul(info.records, nullptr, 10);
+  if (info.records[0] == '\0') {
+    write_stop_start(p);
+    if (info.structure_error[0] != '\0') {
+      put(p, "a data structure error stopped it");
+      if (s.last_structure_line > 0) putf(p, " at line %08lu", s.last_structure_line);
+      put(p, ": ");
+      write_text(p, info.structure_error);
+      const size_t length = strlen(info.structure_error);
+      if (length == 0 || info.structure_error[length - 1] != '.') put(p, ".");
+      put(p, " The lines after it were not checked.</p>\n");
+      return;
+    }
+    put(p,
+        "its information file holds neither the totals of a finished run nor the reason for "
+        "a stop, only what a run records at its start: it was stopped before its end, by an "
+        "internal error (a file it could not write, for example; its console showed the "
+        "reason) or from outside.");
+    write_lines_named(p, s);
+    put(p, "</p>\n");
+    return;
+  }
+  const unsigned long errors = strtoul(info.errors, nullptr, 10);
+  const unsigned long limit = info_error_limit(&info);
+  if (limit > 0 && errors >= limit) {
+    write_stop_start(p);
+    putf(p,
+         "it reached its limit of %lu errors after line %08lu, and the lines after it were not "
+         "checked. Run it with -e0 to check every line.</p>\n",
+         limit, records);
+    return;
+  }
+  if (errors == 0 && s.rule_count == 0 && s.structure_errors == 0) {
+    putf(p,
+         "<p class=\"none\" id=\"verdict\"><strong id=\"no-failures\">No failures</strong>: "
+         "the run finished and found no error in its %lu %s.</p>\n",
+         records, plural(records, "record", "records"));
+    return;
+  }
+  put(p, "<p class=\"done\" id=\"verdict\"><strong>The run finished</strong>: ");
+  if (errors == 0 && s.rule_count == 0) {
+    putf(p, "no field failed, but %lu %s could not be read as %s (data structure %s, below).",
+         s.structure_errors, plural(s.structure_errors, "line", "lines"),
+         plural(s.structure_errors, "a record", "records"),
+         plural(s.structure_errors, "error", "errors"));
+  } else {
+    write_text(p, info.errors);
+    put(p, strcmp(info.errors, "1") == 0 ? " error and " : " errors and ");
+    write_text(p, info.warnings);
+    put(p, strcmp(info.warnings, "1") == 0 ? " warning" : " warnings");
+    putf(p, " in its %lu %s", records, plural(records, "record", "records"));
+    if (s.structure_errors > 0)
+      putf(p, ", and %lu data structure %s", s.structure_errors,
+           plural(s.structure_errors, "error", "errors"));
+    put(p, ".");
+  }
+  put(p, "</p>\n");
+}
+
 void write_notes(Page *p, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
   if (!info.present) {
     put(p, "<p class=\"note\">No information file ");
@@ -359,6 +574,19 @@ void write_notes(Page *p, const PageSource &src, const ReportSummary &s, const I
            " warnings, the report holds %s and %s: the information file belongs to another run, "
            "or the run left failures out of the report with -w.</p>\n",
            errors, warnings);
+    }
+  }
+  if (src.long_text_name[0] != '\0') {
+    int missing = 0;
+    for (int i = 0; i < s.rule_count; ++i) missing += s.rules[i].long_text[0] == '\0';
+    if (missing > 0) {
+      put(p, "<p class=\"note\" id=\"long-texts-missing\">");
+      write_text(p, src.long_text_name);
+      putf(p, " holds no long text for %d %s of the report:", missing,
+           plural((unsigned long)missing, "rule", "rules"));
+      for (int i = 0; i < s.rule_count; ++i)
+        if (s.rules[i].long_text[0] == '\0') putf(p, " %06u", s.rules[i].rule);
+      put(p, ". It may be the file of the other record type or of other rules.</p>\n");
     }
   }
   const unsigned long limit = info.present ? info_error_limit(&info) : 0;
@@ -402,14 +630,13 @@ bool write_page(FILE *file, const PageSource *src, const ReportSummary *summary,
   put(p, "</style>\n</head>\n<body>\n<h1>Summary of ");
   write_text(p, src->report_name);
   putf(p, "</h1>\n<p>The error report of a validation run of %s.</p>\n", record_title(s.kind));
+  write_verdict(p, *src, s, *info);
   write_run_table(p, *src, s, *info);
   write_notes(p, *src, s, *info);
   if (s.structure_errors > 0) write_structure_errors(p, s);
 
   if (s.rule_count == 0) {
-    put(p,
-        "<p class=\"none\" id=\"no-failures\">No failures: the report lists no failing "
-        "field.</p>\n");
+    put(p, "<p id=\"no-failure-lines\">The report lists no failing field.</p>\n");
   } else {
     put(p, "<h2>Failures per rule</h2>\n");
     write_rule_chart(p, s, order);

@@ -3,12 +3,18 @@
 //
 // A failure line of the contract record reads
 //   00000001,"0911446623371",C0000001,004,STAFFID,030949,0099,"<0911446623371>","Character 13 ..."
-// and of the person record the same without the contract identifier. Nothing
-// inside the quotes is escaped, so the identifiers and the value may hold
-// commas and quotes. The columns are found by their fixed shape instead:
-// ",FFF,NAME,RRRRRR,SSSS,\"<" cannot occur in the identifiers, which are at
-// most 16 and 20 characters long and bounded by a quote and a comma, and the
-// rule text, written by the validators, holds no quote.
+// and of the person record the same without the contract identifier. The
+// validators write each line as CSV: the ID, the value and the rule text in
+// quotes with their quotes doubled, the contract ID in quotes when it holds a
+// comma, a quote, CR or LF. A line is read that way first.
+//
+// Reports of earlier validators escaped nothing, so their identifiers and
+// values may hold commas and quotes that do not read as CSV. Such a line is
+// read by the fixed shape of its columns instead: ",FFF,NAME,RRRRRR,SSSS,\"<"
+// cannot occur in the identifiers, which are at most 16 and 20 characters
+// long and bounded by a quote and a comma, and the rule text, written by the
+// validators, holds no quote. (A line of such a report that also reads as
+// CSV, a value holding "" for instance, is read as CSV.)
 #include <cstring>
 
 #include "summary.h"
@@ -89,7 +95,116 @@ bool split_identifiers(const char *p, size_t length, Failure *f) {
   return false;
 }
 
-// Parses a failure line; on failure sets the reason.
+// One field of a CSV line: its text (its quotes undone) and whether it was
+// quoted.
+struct CsvField {
+  const char *text;
+  size_t length;
+  bool quoted;
+};
+
+// The columns of a failure line, the contract's nine.
+constexpr int CSV_COLUMNS_MAX = 9;
+
+// Splits the line as CSV into at most CSV_COLUMNS_MAX fields, undoing the
+// quotes in place; the count of fields, or -1 when the line is not CSV (a
+// quote inside an unquoted field or after a closing quote, a quote left open,
+// or more fields than a failure line has).
+int split_csv(char *line, size_t length, CsvField *fields) {
+  int count = 0;
+  size_t p = 0;
+  for (;;) {
+    if (count == CSV_COLUMNS_MAX) return -1;
+    CsvField *field = &fields[count++];
+    field->quoted = p < length && line[p] == '"';
+    if (field->quoted) {
+      char *to = line + p;  // the text, written over its quoted form
+      field->text = to;
+      for (++p;; ++p) {
+        if (p == length) return -1;
+        if (line[p] == '"') {
+          if (p + 1 < length && line[p + 1] == '"') {
+            *to++ = '"';
+            ++p;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        *to++ = line[p];
+      }
+      field->length = (size_t)(to - field->text);
+    } else {
+      field->text = line + p;
+      while (p < length && line[p] != ',') {
+        if (line[p] == '"') return -1;
+        ++p;
+      }
+      field->length = (size_t)(line + p - field->text);
+    }
+    if (p == length) return count;
+    if (line[p] != ',') return -1;
+    ++p;
+  }
+}
+
+bool all_digits(const CsvField &field, size_t least, size_t most) {
+  if (field.quoted || field.length < least || field.length > most) return false;
+  for (size_t i = 0; i < field.length; ++i)
+    if (!is_digit(field.text[i])) return false;
+  return true;
+}
+
+uint32_t number_of(const CsvField &field) {
+  uint32_t n = 0;
+  for (size_t i = 0; i < field.length; ++i) n = n * 10 + (uint32_t)(field.text[i] - '0');
+  return n;
+}
+
+// The line as CSV, copied into the scratch buffer, whose undone quotes the
+// columns then point into; false when it does not read as a failure line.
+bool parse_csv_failure(RecordKind kind, const char *line, size_t length, char *scratch,
+                       Failure *f) {
+  memcpy(scratch, line, length);
+  CsvField c[CSV_COLUMNS_MAX];
+  const int expected = kind == RECORD_CONTRACT ? 9 : 8;
+  if (split_csv(scratch, length, c) != expected) return false;
+  const CsvField *contract = kind == RECORD_CONTRACT ? &c[2] : nullptr;
+  const CsvField *rest = kind == RECORD_CONTRACT ? &c[3] : &c[2];
+  const CsvField &field = rest[0], &name = rest[1], &rule = rest[2], &severity = rest[3];
+  const CsvField &value = rest[4], &text = rest[5];
+  if (!all_digits(c[0], 8, 10) || !c[1].quoted || c[1].length > ID_MAX) return false;
+  if (contract && contract->length > CONTRACT_ID_MAX) return false;
+  if (!all_digits(field, 3, 3) || !all_digits(rule, 6, 6) || !all_digits(severity, 4, 4))
+    return false;
+  if (name.quoted || name.length < 2 || name.length > FIELD_NAME_MAX) return false;
+  for (size_t i = 0; i < name.length; ++i)
+    if (!is_name_char(name.text[i])) return false;
+  if (!value.quoted || value.length < 2 || value.text[0] != '<' ||
+      value.text[value.length - 1] != '>' || value.length - 2 > VALUE_MAX)
+    return false;
+  if (!text.quoted || text.length > RULE_TEXT_MAX) return false;
+  f->line = 0;
+  for (size_t i = 0; i < c[0].length; ++i)
+    f->line = f->line * 10 + (unsigned long)(c[0].text[i] - '0');
+  f->id = c[1].text;
+  f->id_length = c[1].length;
+  f->contract_id = contract ? contract->text : "";
+  f->contract_id_length = contract ? contract->length : 0;
+  f->field = number_of(field);
+  f->name = name.text;
+  f->name_length = name.length;
+  f->rule = number_of(rule);
+  f->severity = number_of(severity);
+  f->value = value.text + 1;
+  f->value_length = value.length - 2;
+  f->text = text.text;
+  f->text_length = text.length;
+  return f->field != 0;
+}
+
+// Parses a failure line of the earlier form by the shape of its columns; on
+// failure sets the reason.
 bool parse_failure(RecordKind kind, const char *line, size_t length, Failure *f,
                    const char **reason) {
   size_t p = 0;
@@ -248,13 +363,15 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
   memset(s, 0, sizeof *s);
   s->along.width = 1;
   char line[REPORT_LINE_MAX + 2];
+  static char scratch[REPORT_LINE_MAX + 2];  // a line read as CSV
   unsigned long number = 0;
   int continuation_left = 0;  // lines of the last structure error still to come
   StructureError *open_error = nullptr;
   while (fgets(line, sizeof line, report)) {
     ++number;
     size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\n') {
+    const bool ended = length > 0 && line[length - 1] == '\n';
+    if (ended) {
       line[--length] = '\0';
     } else if (length == sizeof line - 1) {
       snprintf(message, message_size, "line %lu: longer than any line of a -uc report", number);
@@ -280,7 +397,8 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
       continue;
     }
     Failure f;
-    if (parse_failure(s->kind, line, length, &f, &reason)) {
+    if (parse_csv_failure(s->kind, line, length, scratch, &f) ||
+        parse_failure(s->kind, line, length, &f, &reason)) {
       continuation_left = 0;
       if (!count_failure(s, f, &reason)) {
         snprintf(message, message_size, "line %lu: %s", number, reason);
@@ -292,6 +410,7 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
     const char *structure_text = structure_error_message(line, &structure_line);
     if (structure_text) {
       ++s->structure_errors;
+      s->last_structure_line = structure_line;
       open_error = nullptr;
       if (s->structure_errors_kept < STRUCTURE_ERRORS_SHOWN) {
         open_error = &s->structure[s->structure_errors_kept++];
@@ -306,6 +425,12 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
       --continuation_left;
       if (open_error) append_structure_text(open_error, line);
       continue;
+    }
+    // A run that stopped while it wrote its report (a full disk) leaves its
+    // last line cut short, without its line end.
+    if (!ended && number > 1) {
+      s->cut_last_line = number;
+      break;
     }
     snprintf(message, message_size, "line %lu: not a line of a -uc error report: %s", number,
              reason);

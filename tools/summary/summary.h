@@ -19,8 +19,10 @@ constexpr size_t CONTRACT_ID_MAX = 20;  // the contract identifier, cut to 20
 constexpr size_t VALUE_MAX = 44;        // 41 characters and "..." between < and >
 constexpr size_t FIELD_NAME_MAX = 8;
 constexpr size_t RULE_TEXT_MAX = 499;
+constexpr size_t LONG_TEXT_MAX = 599;  // a rule's long text, with its hint
 // The longest line a -uc report holds is about 650 characters (a failure line
-// with the longest rule text, or a structure error naming a long data file).
+// with the longest rule text, or a structure error naming a long data file),
+// and under 1,300 with every quote of its quoted columns doubled.
 constexpr size_t REPORT_LINE_MAX = 2048;
 
 // So the page holds at most RULES_MAX rule sections of EXAMPLES_PER_RULE rows
@@ -45,6 +47,7 @@ struct RuleSummary {
   uint32_t field;
   char field_name[FIELD_NAME_MAX + 1];
   char text[RULE_TEXT_MAX + 1];
+  char long_text[LONG_TEXT_MAX + 1];  // "" unless a long-text file holds it
   unsigned long count;
   unsigned long first_line;
   unsigned long last_line;
@@ -86,6 +89,8 @@ struct ReportSummary {
   unsigned long failing_records;
   unsigned long last_failing_line;
   unsigned long structure_errors;
+  unsigned long last_structure_line;  // the line of the last structure error
+  unsigned long cut_last_line;        // a last line cut short (its number), or 0
   int structure_errors_kept;
   StructureError structure[STRUCTURE_ERRORS_SHOWN];
   LineHistogram along;
@@ -107,7 +112,8 @@ struct InfoFile {
   char rules_version[INFO_VALUE_MAX + 1];
   char date_written[INFO_VALUE_MAX + 1];
   char structure_error[INFO_VALUE_MAX + 1];
-  int arg_count;  // arguments kept, from Arg000 on without a gap
+  char internal_error[INFO_VALUE_MAX + 1];  // the name a batch run records
+  int arg_count;                            // arguments kept, from Arg000 on without a gap
   char args[INFO_ARGS_MAX][INFO_VALUE_MAX + 1];
 };
 
@@ -116,8 +122,8 @@ struct InfoFile {
 // naming the line, in the message buffer.
 bool read_report(FILE *report, ReportSummary *summary, char *message, size_t message_size);
 
-// Reads the information file at the path; a missing file leaves it absent.
-void read_info_file(const char *path, InfoFile *info);
+// Reads the open information file; without one (null) it is absent.
+void read_info_file(FILE *file, InfoFile *info);
 
 // The data file of the run: the first argument that is not a switch; "" when
 // the information file does not name it.
@@ -126,10 +132,15 @@ const char *info_data_file(const InfoFile *info);
 // The error limit the run was given (-e, default 1000, 0 for none).
 unsigned long info_error_limit(const InfoFile *info);
 
+// Reads the long texts of the report's rules from the open long-text file
+// into their summaries; false when the file could not be read.
+bool read_long_texts(FILE *file, ReportSummary *summary);
+
 struct PageSource {
-  const char *report_name;  // as given on the command line
-  const char *info_name;    // the information file looked for
-  const char *run_time;     // when the report was written, "" when unknown
+  const char *report_name;     // as given on the command line
+  const char *info_name;       // the information file looked for
+  const char *run_time;        // when the report was written, "" when unknown
+  const char *long_text_name;  // the long-text file read, "" for none
 };
 
 // Writes the page; false when a write failed.
