@@ -202,11 +202,11 @@ void write_comma_full_text_line(FILE *report) {
   const char *bracketed = inside_quotes(f.bracketed, csv.bracketed, sizeof csv.bracketed);
   const char *message = inside_quotes(handler_report.rule_message, csv.message, sizeof csv.message);
   if (record_has_contract_id())
-    fprintf(report, "%08lu,\"%s\",%s,%03u,%s,%06u,%04u,\"%s\",\"%s\"\n", f.line_number, id,
+    fprintf(report, "%08lu,\"%-s\",%-s,%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, id,
             csv_field(f.contract_id, csv.contract_id, sizeof csv.contract_id), f.field->number,
             f.field->name, f.rule, f.severity, bracketed, message);
   else
-    fprintf(report, "%08lu,\"%s\",%03u,%s,%06u,%04u,\"%s\",\"%s\"\n", f.line_number, id,
+    fprintf(report, "%08lu,\"%-s\",%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", f.line_number, id,
             f.field->number, f.field->name, f.rule, f.severity, bracketed, message);
 }
 
