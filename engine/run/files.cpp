@@ -107,6 +107,14 @@ static bool closed_whole(FILE *file) {
   return fclose(file) == 0 && written;
 }
 
+// The same, with the file's text on the disk before it is closed: a batch
+// caller that finds the final information file must find the whole outputs
+// it describes, also after a power cut.
+static bool closed_on_disk(FILE *file) {
+  const bool written = file_to_disk(file);
+  return fclose(file) == 0 && written;
+}
+
 // Every file is closed; the first that was not written whole is reported.
 void close_run_files(void) {
   fclose(run_state.data_file);
@@ -127,7 +135,7 @@ void close_run_files(void) {
   const char *failed = nullptr;
   char name[BATCH_FILE_NAME_SIZE];
   for (const BatchFile &batch_file : batch_files) {
-    if (closed_whole(batch_file.file) || failed) continue;
+    if (closed_on_disk(batch_file.file) || failed) continue;
     if (!batch_file.suffix) {
       failed = run_options.batch_output_path;
       continue;
