@@ -194,6 +194,16 @@ int open_for_writing(const Place &place) {
   return fd;
 }
 
+// A record rewritten in place is written through whatever file its name
+// holds. In a folder that has the sticky bit and that others may write,
+// another user could have made that name a second name of someone else's
+// file (a hard link): a file with more than one name is not written there.
+bool may_write_in_place(int folder, const struct stat &entry) {
+  if (!S_ISREG(entry.st_mode) || entry.st_nlink <= 1) return true;
+  struct stat in;
+  return fstat(folder, &in) == 0 && !((in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH));
+}
+
 // The mode a new file gets from fopen: 0666 less the process's umask.
 mode_t new_file_mode(void) {
   mode_t mask = umask(0);
@@ -316,7 +326,8 @@ bool replacement_begin(FileReplacement *replacement, const char *path) {
     // descriptors, no space, a quota) is a failure.
     error = errno;
     replacement->temporary[0] = '\0';
-    if (place.exists && (error == EACCES || error == EPERM))
+    if (place.exists && (error == EACCES || error == EPERM) &&
+        may_write_in_place(place.folder, place.entry))
       replacement->in_place = true, error = 0;
   }
   if (error == 0 && replacement->in_place) {
@@ -356,7 +367,9 @@ bool replacement_commit(FileReplacement *replacement) {
     replaced = renameat(folder, replacement->temporary, folder, replacement->target) == 0;
     // In a sticky folder only the owner of a record (or of the folder) may
     // rename over it; anyone else who may write it has it rewritten in place.
-    if (!replaced && (errno == EPERM || errno == EACCES) && replacement->target_file >= 0)
+    struct stat target;
+    if (!replaced && (errno == EPERM || errno == EACCES) && replacement->target_file >= 0 &&
+        fstat((int)replacement->target_file, &target) == 0 && may_write_in_place(folder, target))
       ok = copy_over(fileno(file), (int)replacement->target_file) &&
            sync_to_disk((int)replacement->target_file);
     else if (!replaced)

@@ -111,6 +111,19 @@ TEST(FileReplacement, InPlaceOnlyWhereTheFolderRefusesANewFile) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"57026.INF"});
 
+  // In a drop folder a colleague's record is written in place, but not
+  // through a second name that someone gave another file there.
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  ASSERT_EQ(chown(path.c_str(), kOther + 1, kOther + 1), 0);
+  ASSERT_EQ(link(path.c_str(), dir.file("second-name").c_str()), 0);
+  const int linked = in_child([&] {
+    if (setgid(kOther) != 0 || setuid(kOther) != 0) return 77;
+    return replace_with(path, "[Main]\nlinked=1\n") ? 1 : 0;
+  });
+  EXPECT_EQ(linked, 0);
+  EXPECT_EQ(dir.read("57026.INF"), "[Main]\nnew=1\n");
+  dir.remove("second-name");
+
   ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
   const int crowded = in_child([&] {
     // Room for the folder and the record, none for the temporary file.
