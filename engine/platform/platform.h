@@ -1,45 +1,92 @@
 // Everything the engine does differently on each operating system, behind
-// one small interface: replacing a file by a finished temporary one, telling
-// whether two names are the same file, and a file's read-only state. One
+// one small interface: reading, replacing and removing a run record, telling
+// whether two names are the same file, and putting a file on the disk. One
 // source file implements it per system (platform_posix.cpp,
 // platform_windows.cpp); the rest of the engine never tests which system it
 // runs on.
+//
+// A run record (the information file, the control file) may lie in a folder
+// that others share. Its name is followed through symbolic links, but a link
+// that another user may have planted is not: in a folder that has the sticky
+// bit and that others may write, a link is followed only when it belongs to
+// the process's effective user or to the folder's owner (the rule is applied
+// at every link of a chain, in the folder where that link lies). A record
+// behind a link that may not be followed can be neither read, written nor
+// removed.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 enum { PLATFORM_PATH_SIZE = 4096 };
 
-// A file being rewritten whole: the new text goes to `file`, a temporary
-// file beside the target, which replaces the target only on commit.
+// A record being rewritten whole: the new text goes to `file`, which is
+// either a temporary file beside the target that replaces it only on commit,
+// or, where the folder refuses this user a new file but the record itself may
+// be written, the record itself (rewritten in place).
 struct FileReplacement {
   FILE *file;
-  char target[PLATFORM_PATH_SIZE];     // the file that is replaced
-  char temporary[PLATFORM_PATH_SIZE];  // the file being written
+  bool in_place;         // `file` is the target itself
+  bool target_exists;    // there is a file to replace
+  intptr_t folder;       // POSIX: the target's folder, open (-1: none)
+  intptr_t target_file;  // POSIX: the target opened for writing (-1: none)
+  // The file that is replaced and the file being written ("": none): on
+  // POSIX their names in the folder, on Windows their full names (UTF-8).
+  char target[PLATFORM_PATH_SIZE];
+  char temporary[PLATFORM_PATH_SIZE];
 };
 
-// Opens the temporary file beside `path`, with the attributes the target
-// has (or those of a new file), ready for text in the platform's line-end
-// convention. A symbolic link is followed: the target is the file it names,
-// and the temporary file lies beside that. False, with nothing left behind,
-// when it cannot be made (a folder that may not be written, for instance).
+// Starts the rewrite of the record `path`, following the links that may be
+// followed: ready for text in the platform's line-end convention, with the
+// target's permissions (or those of a new file). A record that exists must be
+// one that this user may open for writing: one its owner made read-only is
+// not replaced. False, with nothing left behind, when the rewrite cannot be
+// started: a link that may not be followed, a folder in the record's place, a
+// record this user may not write, a folder that refuses a new file while the
+// record does not exist, or any other failure (no descriptors, no space).
 bool replacement_begin(FileReplacement *replacement, const char *path);
 
-// Flushes the temporary file to the disk, closes it and puts it in the
-// target's place, so that after a power cut the target is whole, old or new.
-// False, with the target as it was and the temporary file removed, when any
-// of that failed.
+// Flushes the new text to the disk and puts it in the target's place, so that
+// after a power cut the target is whole, old or new. Where the folder refuses
+// to let this user replace the target (a sticky folder and another user's
+// record), the target is rewritten in place instead. In place, the text is
+// written over the old one, the file cut to its length and flushed to the
+// disk. False, with the temporary file removed, when any of that failed.
 bool replacement_commit(FileReplacement *replacement);
 
 // Closes and removes the temporary file; the target stays as it was.
 void replacement_abandon(FileReplacement *replacement);
 
-// Deletes the file, read-only or not, as a directory entry goes whatever the
-// file's own permissions are.
-void file_remove(const char *path);
+// Opens the record `path` for reading, through the links that may be
+// followed. Null when it cannot be opened: errno is ENOENT when there is no
+// such record, something else (EACCES for a link that may not be followed,
+// EISDIR for a folder) otherwise.
+FILE *record_open(const char *path);
 
-// True when the file exists and its owner made it read-only for us.
-bool file_is_read_only(const char *path);
+// Removes the record `path`: the file at the end of its links (which stay),
+// read-only or not, as a folder entry goes whatever the file's own
+// permissions are. A record that is missing, or that the folder does not let
+// this user remove, is left to the next write. False only when the record's
+// name cannot be followed (a link that may not be followed, a loop).
+bool record_remove(const char *path);
+
+// A file as the system knows it, whatever its names.
+struct FileIdentity {
+  bool known;
+  unsigned long long volume;
+  unsigned long long index;
+};
+
+// The identity of an open file (`known` false when it cannot be told).
+FileIdentity file_identity(FILE *open_file);
+
+// True when `name` names the file of that identity (through any link), which
+// need not be open any more.
+bool names_file(const FileIdentity &identity, const char *name);
 
 // True when `name` names the file that `open_file` reads (through any link).
 bool same_file(FILE *open_file, const char *name);
+
+// Flushes the stream and the system's buffers of its file to the disk. True
+// also for a stream that has no disk behind it (a device, a pipe).
+bool file_to_disk(FILE *file);

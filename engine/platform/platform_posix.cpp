@@ -1,18 +1,208 @@
 // The platform unit on POSIX systems.
+//
+// A record's name is followed one part at a time: each folder on the way is
+// opened by its name in the folder before it without following a link, each
+// link met is judged where it lies (see platform.h) and read there, and the
+// record is then opened, created beside, renamed over and removed by its name
+// in the folder that was checked, through that folder's descriptor. So the
+// name that was checked is the name that is written: no path is looked up
+// twice, and a link put in a checked name's place in between is met by
+// O_NOFOLLOW or replaced by the rename, never followed.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform.h"
 
 namespace {
 
-// Links followed before a chain counts as a loop (the kernel's own limit).
-enum { MAX_LINKS_FOLLOWED = 40 };
+// Links followed before a chain counts as a loop (the kernel's own limit),
+// and the room for one part of a path.
+enum { MAX_LINKS_FOLLOWED = 40, NAME_SIZE = 256, TEMPORARY_TRIES = 100 };
+
+bool fail(int error) {
+  errno = error;
+  return false;
+}
+
+bool copy_text(char *to, size_t size, const char *from) {
+  const size_t n = strlen(from);
+  if (n >= size) return false;
+  memcpy(to, from, n + 1);
+  return true;
+}
+
+// A folder by its name in another, never through a link. A folder that may
+// be searched but not read is opened as a place only (O_PATH), which serves
+// everything here but flushing the folder.
+int open_folder(int at, const char *name) {
+  int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+#ifdef O_PATH
+  if (fd < 0 && errno == EACCES)
+    fd = openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+#endif
+  return fd;
+}
+
+// In a folder that has the sticky bit and that others may write (a shared
+// /tmp, a drop folder), anyone may put a link under a name that a run will
+// write; the kernel's own protection of such links follows one only when it
+// belongs to the follower or to the folder's owner, and so does this.
+// Elsewhere a link is followed.
+bool may_follow(int folder, const struct stat &link) {
+  struct stat in;
+  if (fstat(folder, &in) != 0) return false;
+  if (!(in.st_mode & S_ISVTX) || !(in.st_mode & S_IWOTH)) return true;
+  return link.st_uid == geteuid() || link.st_uid == in.st_uid;
+}
+
+// Where a record's name leads: the folder that holds the last entry, the
+// entry's name there and, when it exists, what it is (never a link).
+struct Place {
+  int folder;
+  char name[NAME_SIZE];
+  bool exists;
+  struct stat entry;
+};
+
+bool same_entry(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Follows `path` from the current folder (or the root) to its place. False,
+// with errno set and nothing open, when it cannot be followed: a link that may
+// not be followed (EACCES), a loop (ELOOP), a part or a link's text too long
+// (ENAMETOOLONG), a folder on the way that is missing or is no folder, or a
+// name that can only be a folder (EISDIR).
+bool find_place(Place *place, const char *path) {
+  char rest[PLATFORM_PATH_SIZE];  // what is still to be followed
+  if (!copy_text(rest, sizeof rest, path)) return fail(ENAMETOOLONG);
+  if (rest[0] == '\0') return fail(ENOENT);
+  int folder = open_folder(AT_FDCWD, rest[0] == '/' ? "/" : ".");
+  if (folder < 0) return false;
+  size_t at = 0;
+  int links = 0;
+  for (;;) {
+    while (rest[at] == '/') ++at;
+    size_t end = at;
+    while (rest[end] != '\0' && rest[end] != '/') ++end;
+    size_t next = end;
+    while (rest[next] == '/') ++next;
+    const bool last = rest[next] == '\0';
+    const size_t length = end - at;
+    int error = 0;
+    if (length == 0 || (last && rest[end] == '/')) error = EISDIR;  // "/", "name/"
+    if (length >= NAME_SIZE) error = ENAMETOOLONG;
+    char part[NAME_SIZE] = "";
+    if (error == 0) {
+      memcpy(part, rest + at, length);
+      part[length] = '\0';
+      if (last && (strcmp(part, ".") == 0 || strcmp(part, "..") == 0)) error = EISDIR;
+    }
+    struct stat entry;
+    if (error == 0 && fstatat(folder, part, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && last) {
+        place->folder = folder;
+        memcpy(place->name, part, length + 1);
+        place->exists = false;
+        return true;
+      }
+      error = errno;
+    }
+    if (error == 0 && S_ISLNK(entry.st_mode)) {
+      char target[PLATFORM_PATH_SIZE];
+      ssize_t n = -1;
+      if (++links > MAX_LINKS_FOLLOWED)
+        error = ELOOP;
+      else if (!may_follow(folder, entry))
+        error = EACCES;
+      else if ((n = readlinkat(folder, part, target, sizeof target)) < 0)
+        error = errno;
+      else if (n == 0)
+        error = ENOENT;
+      else if ((size_t)n >= sizeof target)
+        error = ENAMETOOLONG;
+      if (error == 0) {
+        // The link's text takes its place in what is still to be followed,
+        // read from the folder that holds the link (or from the root).
+        target[n] = '\0';
+        const size_t tail = strlen(rest + next);
+        if ((size_t)n + 1 + tail >= sizeof rest) error = ENAMETOOLONG;
+        if (error == 0) {
+          char joined[PLATFORM_PATH_SIZE];
+          memcpy(joined, target, (size_t)n);
+          joined[n] = '/';
+          memcpy(joined + n + 1, rest + next, tail + 1);
+          if (tail == 0) joined[n] = '\0';
+          memcpy(rest, joined, strlen(joined) + 1);
+          at = 0;
+          if (target[0] == '/') {
+            const int root = open_folder(AT_FDCWD, "/");
+            if (root < 0) error = errno;
+            close(folder);
+            folder = root;
+          }
+          if (error == 0) continue;
+        }
+      }
+    }
+    if (error == 0 && last) {
+      place->folder = folder;
+      memcpy(place->name, part, length + 1);
+      place->exists = true;
+      place->entry = entry;
+      return true;
+    }
+    if (error == 0) {
+      // A folder on the way. Should a link have taken its place since it was
+      // looked at, O_NOFOLLOW refuses it.
+      const int inner = open_folder(folder, part);
+      if (inner < 0) error = errno;
+      close(folder);
+      folder = inner;
+      at = next;
+      if (error == 0) continue;
+    }
+    if (folder >= 0) close(folder);
+    return fail(error);
+  }
+}
+
+// A record is a plain file; a device or a pipe that a record's name leads
+// to (a user's link to /dev/null) is written, never replaced by a plain file.
+bool written_in_place(const struct stat &entry) {
+  return S_ISCHR(entry.st_mode) || S_ISFIFO(entry.st_mode);
+}
+
+// The entry opened for writing, without emptying it and without waiting for
+// a pipe's reader; false unless it is still the entry that was looked at.
+int open_for_writing(const Place &place) {
+  int fd =
+      openat(place.folder, place.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !same_entry(opened, place.entry) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = EAGAIN;
+    return -1;
+  }
+  return fd;
+}
+
+// A record rewritten in place is written through whatever file its name
+// holds. In a folder that has the sticky bit and that others may write,
+// another user could have made that name a second name of someone else's
+// file (a hard link): a file with more than one name is not written there.
+bool may_write_in_place(int folder, const struct stat &entry) {
+  if (!S_ISREG(entry.st_mode) || entry.st_nlink <= 1) return true;
+  struct stat in;
+  return fstat(folder, &in) == 0 && !((in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH));
+}
 
 // The mode a new file gets from fopen: 0666 less the process's umask.
 mode_t new_file_mode(void) {
@@ -25,9 +215,9 @@ mode_t new_file_mode(void) {
 // may, its owner and group. Only a privileged process may give a file away;
 // a member of the old file's group may still give it that group, so that the
 // others who share the file keep their access to it.
-bool take_over_attributes(int fd, const char *path) {
-  struct stat old;
-  if (stat(path, &old) != 0) return fchmod(fd, new_file_mode()) == 0;
+bool take_over_attributes(int fd, const Place &place) {
+  if (!place.exists) return fchmod(fd, new_file_mode()) == 0;
+  const struct stat &old = place.entry;
   if (old.st_uid != geteuid() || old.st_gid != getegid()) {
     if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, (uid_t)-1, old.st_gid) != 0) {
       // Neither: the file is ours, in our own group.
@@ -36,46 +226,32 @@ bool take_over_attributes(int fd, const char *path) {
   return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-bool copy_path(char *to, const char *from) {
-  size_t n = strlen(from);
-  if (n >= PLATFORM_PATH_SIZE) return false;
-  memcpy(to, from, n + 1);
-  return true;
-}
-
-// The length of the folder part of a path, its last '/' included (0: none).
-size_t folder_length(const char *path) {
-  const char *slash = strrchr(path, '/');
-  return slash ? (size_t)(slash - path) + 1 : 0;
-}
-
-// The folder of a path ("." for a bare name), its last '/' included.
-void folder_of(char (&folder)[PLATFORM_PATH_SIZE], const char *path) {
-  const size_t n = folder_length(path);
-  if (n == 0) {
-    memcpy(folder, ".", 2);
-    return;
+// A new file beside the target, "<name>.XXXXXX" with six letters that no
+// other file has; its name in `temporary`. -1, with errno, when none can be
+// made (EEXIST only after every try).
+int create_temporary(const Place &place, char (&temporary)[PLATFORM_PATH_SIZE]) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long long state =
+      (unsigned long long)now.tv_nsec ^ ((unsigned long long)now.tv_sec << 20) ^
+      ((unsigned long long)getpid() << 40) ^ (unsigned long long)(uintptr_t)&now;
+  for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
+    int n = snprintf(temporary, sizeof temporary, "%s.", place.name);
+    if (n < 0 || (size_t)n + 7 > sizeof temporary) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    for (int i = 0; i < 6; ++i) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      temporary[n + i] = letters[state % (sizeof letters - 1)];
+    }
+    temporary[n + 6] = '\0';
+    int fd =
+        openat(place.folder, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  memcpy(folder, path, n);
-  folder[n] = '\0';
-}
-
-// Follows the symbolic links of `path` to the file they finally name, which
-// need not exist yet; a relative link is read from the folder of the link.
-// False for a loop, an unreadable link or a name too long for the buffer.
-bool follow_links(char *target, const char *path) {
-  if (!copy_path(target, path)) return false;
-  for (int followed = 0; followed < MAX_LINKS_FOLLOWED; ++followed) {
-    char link[PLATFORM_PATH_SIZE];
-    ssize_t n = readlink(target, link, sizeof link);
-    if (n < 0) return errno == EINVAL || errno == ENOENT;  // no link: the file itself
-    if ((size_t)n >= sizeof link) return false;
-    link[n] = '\0';
-    size_t keep = link[0] == '/' ? 0 : folder_length(target);
-    if (keep + (size_t)n >= PLATFORM_PATH_SIZE) return false;
-    memcpy(target + keep, link, (size_t)n + 1);
-  }
-  return false;
+  return -1;
 }
 
 // A file system that cannot flush a file to the disk says so with EINVAL;
@@ -84,87 +260,194 @@ bool sync_to_disk(int fd) {
   return fsync(fd) == 0 || errno == EINVAL;
 }
 
-// Makes a rename in the folder of `path` durable. The file is in its place
-// already, so a folder that cannot be flushed changes nothing of the result.
-void sync_folder(const char *path) {
-  char folder[PLATFORM_PATH_SIZE];
-  folder_of(folder, path);
-  int fd = open(folder, O_RDONLY);
-  if (fd < 0) return;
-  if (!sync_to_disk(fd)) {
-    // See above: the replacement stands.
+// Copies the whole temporary file over the target from its start, and cuts
+// the target to that length.
+bool copy_over(int from, int to) {
+  char block[8192];
+  off_t offset = 0;
+  for (;;) {
+    ssize_t n = pread(from, block, sizeof block, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = pwrite(to, block + done, (size_t)(n - done), offset + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+    offset += n;
   }
-  close(fd);
+  return ftruncate(to, offset) == 0;
 }
 
-// In a folder with the sticky bit (a shared /tmp, a drop folder) only the
-// owner of a file or of the folder may rename over it; anyone else who may
-// write the file has it rewritten in place.
-bool may_replace(const char *path, const struct stat &target) {
-  char folder[PLATFORM_PATH_SIZE];
-  folder_of(folder, path);
-  struct stat in;
-  if (stat(folder, &in) != 0 || !(in.st_mode & S_ISVTX)) return true;
-  const uid_t user = geteuid();
-  return user == 0 || target.st_uid == user || in.st_uid == user;
+// The text written in place is the whole file: what lay beyond it goes.
+bool cut_to_length(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+  const off_t length = lseek(fd, 0, SEEK_CUR);
+  return length >= 0 && ftruncate(fd, length) == 0;
+}
+
+void close_descriptors(FileReplacement *replacement) {
+  if (replacement->target_file >= 0) close((int)replacement->target_file);
+  if (replacement->folder >= 0) close((int)replacement->folder);
+  replacement->target_file = replacement->folder = -1;
 }
 
 }  // namespace
 
 bool replacement_begin(FileReplacement *replacement, const char *path) {
   replacement->file = nullptr;
-  if (!follow_links(replacement->target, path)) return false;
-  // A device or a pipe is written, never replaced by a plain file.
-  struct stat target;
-  const bool exists = stat(replacement->target, &target) == 0;
-  if (exists && !S_ISREG(target.st_mode)) return false;
-  if (exists && !may_replace(replacement->target, target)) return false;
-  int n = snprintf(replacement->temporary, sizeof replacement->temporary, "%s.XXXXXX",
-                   replacement->target);
-  if (n < 0 || (size_t)n >= sizeof replacement->temporary) return false;
-  int fd = mkstemp(replacement->temporary);
-  if (fd < 0) return false;
-  FILE *file = take_over_attributes(fd, replacement->target) ? fdopen(fd, "w") : nullptr;
-  if (!file) {
-    close(fd);
-    unlink(replacement->temporary);
-    return false;
+  replacement->in_place = replacement->target_exists = false;
+  replacement->folder = replacement->target_file = -1;
+  replacement->temporary[0] = '\0';
+  Place place;
+  if (!find_place(&place, path)) return false;
+  replacement->folder = place.folder;
+  replacement->target_exists = place.exists;
+  memcpy(replacement->target, place.name, strlen(place.name) + 1);
+  int error = 0;
+  if (place.exists) {
+    // Whether this user may write the record is what opening it says (for
+    // root every mode allows it); a folder in its place cannot be opened so.
+    if (!S_ISREG(place.entry.st_mode) && !written_in_place(place.entry))
+      error = S_ISDIR(place.entry.st_mode) ? EISDIR : EINVAL;
+    else if ((replacement->target_file = open_for_writing(place)) < 0)
+      error = errno;
   }
-  replacement->file = file;
-  return true;
+  int fd = -1;
+  if (error == 0 && place.exists && written_in_place(place.entry)) {
+    replacement->in_place = true;
+  } else if (error == 0 && (fd = create_temporary(place, replacement->temporary)) < 0) {
+    // A shared folder that this user may not write, but a record in it that
+    // the user may: the record is rewritten in place. Any other failure (no
+    // descriptors, no space, a quota) is a failure.
+    error = errno;
+    replacement->temporary[0] = '\0';
+    if (place.exists && (error == EACCES || error == EPERM) &&
+        may_write_in_place(place.folder, place.entry))
+      replacement->in_place = true, error = 0;
+  }
+  if (error == 0 && replacement->in_place) {
+    replacement->file = fdopen((int)replacement->target_file, "w");
+    if (replacement->file) replacement->target_file = -1;
+    error = replacement->file ? 0 : errno;
+  } else if (error == 0) {
+    replacement->file = take_over_attributes(fd, place) ? fdopen(fd, "w") : nullptr;
+    if (!replacement->file) {
+      error = errno;
+      close(fd);
+      unlinkat(place.folder, replacement->temporary, 0);
+      replacement->temporary[0] = '\0';
+    }
+  }
+  if (error == 0) return true;
+  close_descriptors(replacement);
+  return fail(error);
 }
 
 // The new text reaches the disk before it takes the old file's place, so
 // that after a power cut the file is the old one or the new one, whole.
 bool replacement_commit(FileReplacement *replacement) {
-  bool ok = fflush(replacement->file) == 0 && !ferror(replacement->file) &&
-            sync_to_disk(fileno(replacement->file));
-  if (fclose(replacement->file) != 0) ok = false;
+  FILE *file = replacement->file;
   replacement->file = nullptr;
-  if (ok && rename(replacement->temporary, replacement->target) == 0) {
-    sync_folder(replacement->target);
-    return true;
+  bool ok = fflush(file) == 0 && !ferror(file);
+  if (replacement->in_place) {
+    ok = ok && cut_to_length(fileno(file)) && sync_to_disk(fileno(file));
+    if (fclose(file) != 0) ok = false;
+    close_descriptors(replacement);
+    return ok;
   }
-  unlink(replacement->temporary);
-  return false;
+  const int folder = (int)replacement->folder;
+  ok = ok && sync_to_disk(fileno(file));
+  bool replaced = false;
+  if (ok) {
+    replaced = renameat(folder, replacement->temporary, folder, replacement->target) == 0;
+    // In a sticky folder only the owner of a record (or of the folder) may
+    // rename over it; anyone else who may write it has it rewritten in place.
+    struct stat target;
+    if (!replaced && (errno == EPERM || errno == EACCES) && replacement->target_file >= 0 &&
+        fstat((int)replacement->target_file, &target) == 0 && may_write_in_place(folder, target))
+      ok = copy_over(fileno(file), (int)replacement->target_file) &&
+           sync_to_disk((int)replacement->target_file);
+    else if (!replaced)
+      ok = false;
+  }
+  if (fclose(file) != 0 && !replaced) ok = false;
+  if (replaced) {
+    // The file is in its place already, so a folder that cannot be flushed
+    // changes nothing of the result.
+    if (!sync_to_disk(folder)) {
+      // See above: the replacement stands.
+    }
+  } else {
+    unlinkat(folder, replacement->temporary, 0);
+  }
+  close_descriptors(replacement);
+  return ok;
 }
 
 void replacement_abandon(FileReplacement *replacement) {
   if (replacement->file) fclose(replacement->file);
   replacement->file = nullptr;
-  unlink(replacement->temporary);
+  if (replacement->temporary[0] != '\0' && replacement->folder >= 0)
+    unlinkat((int)replacement->folder, replacement->temporary, 0);
+  close_descriptors(replacement);
 }
 
-void file_remove(const char *path) {
-  remove(path);
+FILE *record_open(const char *path) {
+  Place place;
+  if (!find_place(&place, path)) return nullptr;
+  int error = 0, fd = -1;
+  if (!place.exists)
+    error = ENOENT;
+  else if (!S_ISREG(place.entry.st_mode))
+    error = S_ISDIR(place.entry.st_mode) ? EISDIR : EINVAL;
+  else if ((fd = openat(place.folder, place.name,
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0)
+    error = errno;
+  struct stat opened;
+  if (fd >= 0 && (fstat(fd, &opened) != 0 || !same_entry(opened, place.entry))) error = EAGAIN;
+  FILE *file = nullptr;
+  if (fd >= 0 && error == 0 && !(file = fdopen(fd, "rb"))) error = errno;
+  if (fd >= 0 && !file) close(fd);
+  close(place.folder);
+  if (!file) errno = error;
+  return file;
 }
 
-bool file_is_read_only(const char *path) {
-  return access(path, F_OK) == 0 && access(path, W_OK) != 0;
+bool record_remove(const char *path) {
+  Place place;
+  if (!find_place(&place, path)) return errno == ENOENT;
+  if (place.exists && unlinkat(place.folder, place.name, 0) != 0) {
+    // A folder that may not be written, a sticky folder and another user's
+    // file, a folder in the record's place: the next write tells.
+  }
+  close(place.folder);
+  return true;
+}
+
+FileIdentity file_identity(FILE *open_file) {
+  FileIdentity identity{};
+  struct stat st;
+  if (open_file && fstat(fileno(open_file), &st) == 0)
+    identity = FileIdentity{true, (unsigned long long)st.st_dev, (unsigned long long)st.st_ino};
+  return identity;
+}
+
+bool names_file(const FileIdentity &identity, const char *name) {
+  struct stat named;
+  return identity.known && stat(name, &named) == 0 &&
+         identity.volume == (unsigned long long)named.st_dev &&
+         identity.index == (unsigned long long)named.st_ino;
 }
 
 bool same_file(FILE *open_file, const char *name) {
-  struct stat open_stat, named;
-  if (fstat(fileno(open_file), &open_stat) != 0 || stat(name, &named) != 0) return false;
-  return open_stat.st_dev == named.st_dev && open_stat.st_ino == named.st_ino;
+  return names_file(file_identity(open_file), name);
+}
+
+bool file_to_disk(FILE *file) {
+  return fflush(file) == 0 && !ferror(file) && sync_to_disk(fileno(file));
 }

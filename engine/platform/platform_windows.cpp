@@ -1,6 +1,17 @@
 // The platform unit on Windows. Names are in the process's code page (UTF-8
 // through the programs' manifest, as for fopen) and widened for the system
-// calls; a file's only attribute that matters is read-only.
+// calls; the names this unit keeps for itself (FileReplacement) are UTF-8.
+//
+// A record's name may be a symbolic link or a junction. Creating a symbolic
+// link to a file needs a privilege that ordinary users do not have, but one
+// made by another user (an administrator, a user in developer mode) in a
+// shared folder could still send a run's records anywhere: a link that is the
+// record's name is followed only when it belongs to the user who runs the
+// program or to the owner of its folder, and then the file it finally names
+// is replaced. Anything else (a link that may not be followed, a link to
+// nothing, a folder) is no record to write.
+#include <aclapi.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -11,20 +22,158 @@
 
 namespace {
 
-// The name widened from the process's code page; false when it does not fit.
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool fail(int error) {
+  errno = error;
+  return false;
+}
+
+// A name of the process's code page, widened; false when it does not fit.
 bool wide_name(wchar_t (&to)[PLATFORM_PATH_SIZE], const char *from) {
   return MultiByteToWideChar(CP_ACP, 0, from, -1, to, PLATFORM_PATH_SIZE) != 0;
 }
 
-bool copy_path(char *to, const char *from) {
-  size_t n = strlen(from);
-  if (n >= PLATFORM_PATH_SIZE) return false;
-  memcpy(to, from, n + 1);
+// The names this unit keeps, in UTF-8 whatever the code page, and back.
+bool kept_name(char (&to)[PLATFORM_PATH_SIZE], const wchar_t *from) {
+  return WideCharToMultiByte(CP_UTF8, 0, from, -1, to, PLATFORM_PATH_SIZE, nullptr, nullptr) != 0;
+}
+
+bool wide_kept_name(wchar_t (&to)[PLATFORM_PATH_SIZE], const char *from) {
+  return MultiByteToWideChar(CP_UTF8, 0, from, -1, to, PLATFORM_PATH_SIZE) != 0;
+}
+
+// An existing file or folder, for its attributes and owner only; with
+// `through_links` the file at the end of a link, else the entry itself.
+HANDLE open_entry(const wchar_t *name, DWORD access, bool through_links) {
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (through_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  return CreateFileW(name, access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+// The folder of a name: the part before its last separator ("." for a bare
+// name; the root itself kept whole).
+void folder_of(wchar_t (&folder)[PLATFORM_PATH_SIZE], const wchar_t *name) {
+  size_t end = 0;
+  for (size_t i = 0; name[i] != L'\0'; ++i)
+    if (name[i] == L'\\' || name[i] == L'/') end = i;
+  if (end == 0 && name[0] != L'\\' && name[0] != L'/') {
+    wcscpy(folder, L".");
+    return;
+  }
+  if (end == 0 || name[end - 1] == L':') ++end;  // "\", "C:\"
+  memcpy(folder, name, end * sizeof(wchar_t));
+  folder[end] = L'\0';
+}
+
+// True when the SID is the process's user or the owner it gives new files.
+bool is_own(PSID sid) {
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  union {
+    TOKEN_USER user;
+    TOKEN_OWNER owner;
+    char bytes[512];
+  } info;
+  DWORD size = 0;
+  bool own = GetTokenInformation(token, TokenUser, &info, sizeof info, &size) &&
+             EqualSid(info.user.User.Sid, sid);
+  if (!own)
+    own = GetTokenInformation(token, TokenOwner, &info, sizeof info, &size) &&
+          EqualSid(info.owner.Owner, sid);
+  CloseHandle(token);
+  return own;
+}
+
+// The rule for a link in the record's place: its owner is the user or the
+// owner of the folder that holds it.
+bool may_follow(HANDLE link, const wchar_t *name) {
+  PSID link_owner = nullptr;
+  PSECURITY_DESCRIPTOR link_security = nullptr;
+  if (GetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &link_owner, nullptr,
+                      nullptr, nullptr, &link_security) != ERROR_SUCCESS)
+    return false;
+  bool allowed = is_own(link_owner);
+  if (!allowed) {
+    wchar_t folder_name[PLATFORM_PATH_SIZE];
+    folder_of(folder_name, name);
+    HANDLE folder = open_entry(folder_name, READ_CONTROL, false);
+    PSID folder_owner = nullptr;
+    PSECURITY_DESCRIPTOR folder_security = nullptr;
+    if (folder != INVALID_HANDLE_VALUE &&
+        GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &folder_owner, nullptr,
+                        nullptr, nullptr, &folder_security) == ERROR_SUCCESS)
+      allowed = EqualSid(link_owner, folder_owner) != 0;
+    if (folder_security) LocalFree(folder_security);
+    if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+  }
+  LocalFree(link_security);
+  return allowed;
+}
+
+// Where a record's name leads: the file of that name, or the file at the end
+// of a link that may be followed. False, with errno, when there is none: a
+// link that may not be followed (EACCES), a link to nothing or a missing
+// folder (ENOENT), a folder (EISDIR).
+struct Place {
+  wchar_t path[PLATFORM_PATH_SIZE];
+  bool exists;
+  DWORD attributes;  // of the file, when it exists
+};
+
+bool find_place(Place *place, const char *name) {
+  // The full name: the folder is part of it (ReplaceFileW makes its own
+  // files beside the record, in the folder that the name says).
+  wchar_t given[PLATFORM_PATH_SIZE];
+  if (!wide_name(given, name)) return fail(ENAMETOOLONG);
+  const DWORD full = GetFullPathNameW(given, PLATFORM_PATH_SIZE, place->path, nullptr);
+  if (full == 0 || full >= PLATFORM_PATH_SIZE) return fail(ENAMETOOLONG);
+  HANDLE entry = open_entry(place->path, FILE_READ_ATTRIBUTES | READ_CONTROL, false);
+  if (entry == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    place->exists = false;
+    if (error == ERROR_FILE_NOT_FOUND) return true;
+    return fail(error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES);
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  bool known = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag) != 0;
+  if (!known) {
+    // A file system that cannot tell the kind of a reparse point: any one
+    // counts as a link.
+    BY_HANDLE_FILE_INFORMATION info;
+    known = GetFileInformationByHandle(entry, &info) != 0;
+    tag.FileAttributes = known ? info.dwFileAttributes : 0;
+    tag.ReparseTag = IO_REPARSE_TAG_SYMLINK;
+  }
+  // Other reparse points (files kept in the cloud, deduplicated files) are
+  // plain files to a program.
+  const bool link = known && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                    IsReparseTagNameSurrogate(tag.ReparseTag);
+  const bool allowed = known && (!link || may_follow(entry, place->path));
+  CloseHandle(entry);
+  if (!allowed) return fail(EACCES);
+  DWORD attributes = tag.FileAttributes;
+  if (link) {
+    HANDLE target = open_entry(place->path, FILE_READ_ATTRIBUTES, true);
+    if (target == INVALID_HANDLE_VALUE) return fail(ENOENT);
+    wchar_t final_path[PLATFORM_PATH_SIZE];
+    const DWORD n = GetFinalPathNameByHandleW(target, final_path, PLATFORM_PATH_SIZE,
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool got = GetFileInformationByHandle(target, &info) != 0;
+    CloseHandle(target);
+    if (n == 0 || n >= PLATFORM_PATH_SIZE || !got) return fail(ENAMETOOLONG);
+    memcpy(place->path, final_path, (n + 1) * sizeof(wchar_t));
+    attributes = info.dwFileAttributes;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(EISDIR);
+  place->exists = true;
+  place->attributes = attributes;
   return true;
 }
 
-// The attributes a replacement takes over from its target: hidden, system,
-// archive and not indexed. A read-only target is never replaced.
+// The attributes a new file takes over from the one it replaces: hidden,
+// system, archive and not indexed (ReplaceFileW keeps them too).
 DWORD attributes_for(const wchar_t *target) {
   const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -33,103 +182,206 @@ DWORD attributes_for(const wchar_t *target) {
   return old & kept;
 }
 
-// Creates a file of that name that did not exist, open for writing.
-HANDLE create_new(const char *name, DWORD attributes) {
+void delete_kept(const char *name) {
   wchar_t wide[PLATFORM_PATH_SIZE];
-  if (!wide_name(wide, name)) return INVALID_HANDLE_VALUE;
-  return CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+  if (wide_kept_name(wide, name)) DeleteFileW(wide);
 }
 
-void delete_file(const char *name) {
-  wchar_t wide[PLATFORM_PATH_SIZE];
-  if (wide_name(wide, name)) DeleteFileW(wide);
-}
-
-// The volume and file index of an open file.
-bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION *info) {
-  return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, info) != 0;
-}
-
-}  // namespace
-
-bool replacement_begin(FileReplacement *replacement, const char *path) {
-  replacement->file = nullptr;
-  wchar_t target[PLATFORM_PATH_SIZE];
-  if (!copy_path(replacement->target, path) || !wide_name(target, path)) return false;
-  const DWORD attributes = attributes_for(target);
-  // A name of this process's that no other file has: the process id and a
-  // count, tried until one is free.
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    int n = snprintf(replacement->temporary, sizeof replacement->temporary, "%s.%lu-%u", path,
-                     (unsigned long)GetCurrentProcessId(), attempt);
-    if (n < 0 || (size_t)n >= sizeof replacement->temporary) return false;
-    handle = create_new(replacement->temporary, attributes);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  // Text mode: every line end is written as CR LF.
-  int fd = _open_osfhandle((intptr_t)handle, _O_WRONLY | _O_TEXT);
+// A text stream on a file handle: every line end is written as CR LF.
+FILE *text_stream(HANDLE handle, int mode) {
+  int fd = _open_osfhandle((intptr_t)handle, mode | _O_TEXT);
   FILE *file = fd >= 0 ? _fdopen(fd, "w") : nullptr;
   if (!file) {
     if (fd >= 0)
       _close(fd);
     else
       CloseHandle(handle);
-    delete_file(replacement->temporary);
-    return false;
   }
-  replacement->file = file;
+  return file;
+}
+
+// Copies the finished temporary file over the target from its start, cut
+// to that length and flushed: the rewrite in place where this user may
+// write the target but not replace it.
+bool copy_over(const wchar_t *from, const wchar_t *to) {
+  HANDLE source = CreateFileW(from, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE target = CreateFileW(to, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  bool ok = source != INVALID_HANDLE_VALUE && target != INVALID_HANDLE_VALUE;
+  char block[8192];
+  for (DWORD n = 0; ok;) {
+    ok = ReadFile(source, block, sizeof block, &n, nullptr) != 0;
+    if (!ok || n == 0) break;
+    DWORD written = 0;
+    ok = WriteFile(target, block, n, &written, nullptr) != 0 && written == n;
+  }
+  ok = ok && SetEndOfFile(target) && FlushFileBuffers(target);
+  if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
+  if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
+  return ok;
+}
+
+}  // namespace
+
+bool replacement_begin(FileReplacement *replacement, const char *path) {
+  replacement->file = nullptr;
+  replacement->in_place = replacement->target_exists = false;
+  replacement->folder = replacement->target_file = -1;
+  replacement->temporary[0] = '\0';
+  Place place;
+  if (!find_place(&place, path) || !kept_name(replacement->target, place.path)) return false;
+  replacement->target_exists = place.exists;
+  // Whether this user may write the record is what opening it says: the
+  // access list refuses it, and so does the read-only attribute (which a
+  // privileged process would otherwise get past).
+  HANDLE in_place = INVALID_HANDLE_VALUE;
+  if (place.exists) {
+    if (place.attributes & FILE_ATTRIBUTE_READONLY) return fail(EACCES);
+    in_place =
+        CreateFileW(place.path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in_place == INVALID_HANDLE_VALUE) return fail(EACCES);
+  }
+  // A name of this process's that no other file has: the process id and a
+  // count, tried until one is free.
+  const DWORD attributes = attributes_for(place.path);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+    wchar_t temporary[PLATFORM_PATH_SIZE];
+    int n = snprintf(replacement->temporary, sizeof replacement->temporary, "%s.%lu-%u",
+                     replacement->target, (unsigned long)GetCurrentProcessId(), attempt);
+    if (n < 0 || (size_t)n >= sizeof replacement->temporary ||
+        !wide_kept_name(temporary, replacement->temporary))
+      error = ERROR_FILENAME_EXCED_RANGE;
+    else if ((handle = CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   attributes, nullptr)) == INVALID_HANDLE_VALUE)
+      error = GetLastError();
+    else
+      error = 0;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    replacement->temporary[0] = '\0';
+    // A folder that refuses this user a new file, and a record that the
+    // user may write: the record is rewritten in place. Any other failure
+    // is a failure.
+    if (in_place == INVALID_HANDLE_VALUE || error != ERROR_ACCESS_DENIED) {
+      if (in_place != INVALID_HANDLE_VALUE) CloseHandle(in_place);
+      return fail(error == ERROR_ACCESS_DENIED ? EACCES : EIO);
+    }
+    replacement->in_place = true;
+    replacement->file = text_stream(in_place, _O_WRONLY);
+    return replacement->file != nullptr;
+  }
+  if (in_place != INVALID_HANDLE_VALUE) CloseHandle(in_place);
+  replacement->file = text_stream(handle, _O_RDWR);
+  if (!replacement->file) {
+    delete_kept(replacement->temporary);
+    replacement->temporary[0] = '\0';
+    return fail(EIO);
+  }
   return true;
 }
 
+// An existing record is replaced with ReplaceFileW, which keeps the old
+// file's attributes, creation time and access list; a new one is moved into
+// place.
 bool replacement_commit(FileReplacement *replacement) {
-  bool ok = fflush(replacement->file) == 0 && !ferror(replacement->file) &&
-            _commit(_fileno(replacement->file)) == 0;
-  if (fclose(replacement->file) != 0) ok = false;
+  FILE *file = replacement->file;
   replacement->file = nullptr;
+  bool ok = fflush(file) == 0 && !ferror(file);
+  if (replacement->in_place) {
+    // After the flush the file's position is the end of the new text.
+    HANDLE handle = (HANDLE)_get_osfhandle(_fileno(file));
+    ok = ok && SetEndOfFile(handle) && FlushFileBuffers(handle);
+    if (fclose(file) != 0) ok = false;
+    return ok;
+  }
+  ok = ok && _commit(_fileno(file)) == 0;
+  if (fclose(file) != 0) ok = false;
   wchar_t from[PLATFORM_PATH_SIZE], to[PLATFORM_PATH_SIZE];
-  if (ok && wide_name(from, replacement->temporary) && wide_name(to, replacement->target) &&
-      MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
-    return true;
-  delete_file(replacement->temporary);
-  return false;
+  ok =
+      ok && wide_kept_name(from, replacement->temporary) && wide_kept_name(to, replacement->target);
+  bool replaced = false;
+  if (ok && replacement->target_exists) {
+    replaced =
+        ReplaceFileW(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+    const DWORD error = replaced ? 0 : GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+      // The old file has left its name, the new one has not taken it yet:
+      // it is put there now.
+      ok = replaced =
+          MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    else if (error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED)
+      // This user may write the record but not replace it.
+      ok = copy_over(from, to);
+    else
+      ok = replaced;
+  } else if (ok) {
+    ok = replaced = MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+  if (!replaced) DeleteFileW(from);
+  return ok;
 }
 
 void replacement_abandon(FileReplacement *replacement) {
   if (replacement->file) fclose(replacement->file);
   replacement->file = nullptr;
-  delete_file(replacement->temporary);
+  if (replacement->temporary[0] != '\0') delete_kept(replacement->temporary);
+}
+
+FILE *record_open(const char *path) {
+  Place place;
+  if (!find_place(&place, path)) return nullptr;
+  if (!place.exists) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  return _wfopen(place.path, L"rb");
 }
 
 // The read-only attribute would keep the file; it is taken off first.
-void file_remove(const char *path) {
-  wchar_t wide[PLATFORM_PATH_SIZE];
-  if (!wide_name(wide, path)) return;
-  DWORD attributes = GetFileAttributesW(wide);
+bool record_remove(const char *path) {
+  Place place;
+  if (!find_place(&place, path)) return errno == ENOENT;
+  if (!place.exists) return true;
+  DWORD attributes = GetFileAttributesW(place.path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(wide, attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY);
-  DeleteFileW(wide);
+    SetFileAttributesW(place.path, attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY);
+  DeleteFileW(place.path);
+  return true;
 }
 
-bool file_is_read_only(const char *path) {
+FileIdentity file_identity(FILE *open_file) {
+  FileIdentity identity{};
+  BY_HANDLE_FILE_INFORMATION info;
+  HANDLE handle = open_file ? (HANDLE)_get_osfhandle(_fileno(open_file)) : INVALID_HANDLE_VALUE;
+  if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info))
+    identity = FileIdentity{true, info.dwVolumeSerialNumber,
+                            ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow};
+  return identity;
+}
+
+bool names_file(const FileIdentity &identity, const char *name) {
   wchar_t wide[PLATFORM_PATH_SIZE];
-  if (!wide_name(wide, path)) return false;
-  DWORD attributes = GetFileAttributesW(wide);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (!identity.known || !wide_name(wide, name)) return false;
+  // Opened for no access at all: only its identity is read, whoever holds it.
+  HANDLE named =
+      CreateFileW(wide, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(named, &info) != 0;
+  CloseHandle(named);
+  return known && identity.volume == info.dwVolumeSerialNumber &&
+         identity.index == (((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow);
 }
 
 bool same_file(FILE *open_file, const char *name) {
-  wchar_t wide[PLATFORM_PATH_SIZE];
-  if (!wide_name(wide, name)) return false;
-  BY_HANDLE_FILE_INFORMATION open_info, named_info;
-  if (!file_identity((HANDLE)_get_osfhandle(_fileno(open_file)), &open_info)) return false;
-  // Opened for no access at all: only its identity is read, whoever holds it.
-  HANDLE named = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  bool ok = file_identity(named, &named_info);
-  if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
-  return ok && open_info.dwVolumeSerialNumber == named_info.dwVolumeSerialNumber &&
-         open_info.nFileIndexHigh == named_info.nFileIndexHigh &&
-         open_info.nFileIndexLow == named_info.nFileIndexLow;
+  return names_file(file_identity(open_file), name);
+}
+
+// Only a file on a disk is committed; the console or NUL has nothing to flush.
+bool file_to_disk(FILE *file) {
+  if (fflush(file) != 0 || ferror(file)) return false;
+  HANDLE handle = (HANDLE)_get_osfhandle(_fileno(file));
+  return handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+         _commit(_fileno(file)) == 0;
 }

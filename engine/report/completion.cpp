@@ -110,13 +110,15 @@ struct ControlUpdate {
 };
 
 // The values of the control file, set in memory; the file is held until
-// it is written.
+// it is written. A data file named like its own control file is refused
+// before the control file is read or anything of the completion recorded.
 void update_control_file(ControlUpdate &update) {
   update = ControlUpdate{};
   if (!institution_id_is_plain()) return;
   char *control = update.name;
   snprintf(control, sizeof update.name, "%s_%03u.ctl", run_state.institution_id,
            (unsigned)record_definition->record_number);
+  refuse_data_file(control, IERR_FOUTPUT);
   profile_hold(control, false);
   profile_set("Institution", "DORVID", run_state.institution_id, control);
   profile_set("Data", "RecordType", record_definition->record_code, control);
@@ -175,13 +177,13 @@ void write_notes(void) {
 // and shows none. The console lines come in the order of the updates.
 void write_completion(int argc, char **argv) {
   take_totals();
-  record_totals(argc, argv);
-  if (run_options.batch_mode)
-    profile_set("Main", "ExitCode", totals.errors == 0 ? "1" : "0", run_state.info_file_name);
   // Batch mode clears the switch; it is tested again for callers that set it.
   const bool control = run_options.update_control_file && !run_options.batch_mode;
   ControlUpdate update;
   if (control) update_control_file(update);
+  record_totals(argc, argv);
+  if (run_options.batch_mode)
+    profile_set("Main", "ExitCode", totals.errors == 0 ? "1" : "0", run_state.info_file_name);
   save_information_file();
   if (control) save_control_file(update);
   if (run_options.batch_mode) return;

@@ -14,12 +14,15 @@
 // only when the run says its contents must be on the disk (profile_write).
 // What the file holds then is what the same operations on the file give.
 //
+// Files are read, replaced and created through the platform unit, which
+// follows a record's links only where another user cannot have planted them.
 // The rewrite is safe: the new text goes to a temporary file beside the old
 // one (beside the file a symbolic link names), which replaces the old file
-// only when the whole text was written and flushed to the disk. When no
-// temporary file can be made there (a shared folder that the user may not
-// write), the file is rewritten in place. A file that cannot be read, or that
-// its owner made read-only, is left exactly as it is and counts as written.
+// only when the whole text was written and flushed to the disk; where the
+// folder refuses this user that but the file may be written, it is rewritten
+// in place. A file that cannot be read whole, or that cannot be written
+// (read-only for this user, a folder in its place, a link that may not be
+// followed), is left exactly as it is, and a held file's write reports it.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +58,7 @@ struct HeldFile {
   ProfileStore store;
   bool as_written;  // the file's text is the store written out
   bool changed;     // not yet on the disk
-  bool left_alone;  // read-only or unreadable: nothing is kept or written
+  bool unreadable;  // could not be read whole: nothing is kept or written
   // Whether the store reads back reversed (reads_back_reversed), kept as
   // values are set: 1 yes, 0 no, -1 not known.
   int reads_back;
@@ -244,16 +247,19 @@ bool write_text(const ProfileStore &store) {
   return true;
 }
 
+bool save_file(const ProfileStore &store, const char *path);
+
 // Reads the file into the list. A missing file is created empty (so every
 // operation leaves the file behind). False when an existing file could not
 // be read whole, or memory ran out: the file must then not be rewritten from
 // a partial list.
 bool load_file(ProfileStore &store, const char *path) {
-  FILE *file = fopen(path, "rb");
+  FILE *file = record_open(path);
   if (!file) {
     if (errno != ENOENT) return false;
-    FILE *created = fopen(path, "a");
-    if (created) fclose(created);
+    if (!save_file(store, path)) {
+      // Not created: the operation's own write tells, or a lookup reads empty.
+    }
     return true;
   }
   bool ok = read_file(store, file);
@@ -266,24 +272,17 @@ bool write_whole(FILE *file) {
   return fflush(file) == 0 && !ferror(file) && ok;
 }
 
-// Writes the list over the file: through a temporary file that replaces it
-// once the whole text is on the disk (on any failure the old file stays), or,
-// when no temporary file can be made beside it, in place. False when the
-// file could not be written whole; true for a read-only file, left alone.
+// Writes the list over the file, through the platform's replacement: on any
+// failure the old file stays as it was. False when the file could not be
+// written whole, whatever the reason (a read-only file among them: replacing
+// it would get round its owner's choice, so it is not replaced).
 bool save_file(const ProfileStore &store, const char *path) {
-  // Replacing would get round a read-only file: respect its owner's choice.
-  if (file_is_read_only(path)) return true;
   if (!write_text(store)) return false;
   FileReplacement replacement;
-  if (replacement_begin(&replacement, path)) {
-    if (write_whole(replacement.file)) return replacement_commit(&replacement);
-    replacement_abandon(&replacement);
-    return false;
-  }
-  FILE *file = fopen(path, "w");
-  if (!file) return false;
-  bool ok = write_whole(file);
-  return fclose(file) == 0 && ok;
+  if (!replacement_begin(&replacement, path)) return false;
+  if (write_whole(replacement.file)) return replacement_commit(&replacement);
+  replacement_abandon(&replacement);
+  return false;
 }
 
 // Sets the key in the list; false when memory ran out and nothing changed.
@@ -393,19 +392,17 @@ void profile_hold(const char *path, bool fresh) {
     held.as_written = false;
     held.changed = false;
     held.reads_back = -1;
-    // A read-only file is still read; the values set are not kept, as
-    // they are not when each operation rereads the file.
-    held.left_alone = file_is_read_only(path);
+    held.unreadable = false;
     if (fresh) return;
     // What the first operation on the file would read; like it, a missing
     // file is created (at the first write).
-    FILE *file = fopen(path, "rb");
+    FILE *file = record_open(path);
     if (!file) {
       held.changed = errno == ENOENT;
-      held.left_alone = held.left_alone || !held.changed;
+      held.unreadable = !held.changed;
       return;
     }
-    if (!read_file(held.store, file)) held.left_alone = true;
+    if (!read_file(held.store, file)) held.unreadable = true;
     fclose(file);
     return;
   }
@@ -413,7 +410,11 @@ void profile_hold(const char *path, bool fresh) {
 
 bool profile_write(const char *path) {
   HeldFile *held = find_held(path);
-  if (!held || held->left_alone || !held->changed) return true;
+  if (!held) return true;
+  // A file that could not be read is not rewritten from what little was
+  // read, and so cannot be brought up to date.
+  if (held->unreadable) return false;
+  if (!held->changed) return true;
   if (!save_file(held->store, path)) return false;
   held->changed = false;
   return true;
@@ -430,7 +431,7 @@ bool profile_release(const char *path) {
 
 int profile_set(const char *section, const char *key, const char *value, const char *path) {
   if (HeldFile *held = find_held(path)) {
-    if (!held->left_alone && held_as_read(*held) && set_value(held->store, section, key, value)) {
+    if (!held->unreadable && held_as_read(*held) && set_value(held->store, section, key, value)) {
       held->as_written = held->changed = true;
       if (held->reads_back == 1 && !entry_reads_back(section, key, value)) held->reads_back = 0;
     }

@@ -10,14 +10,24 @@ static void cannot_open(const char *name, uint32_t code) {
   internal_error(code);
 }
 
+// The data file as the system knows it, kept after the file is closed: the
+// control file, the last file a run writes, is named only at the end.
+static FileIdentity data_file_identity;
+
+static void open_data_file(void) {
+  run_state.data_file = fopen(run_state.data_file_name, "rb");
+  data_file_identity = file_identity(run_state.data_file);
+}
+
 // A data file named like one of the run's own files (57026.err, 57026.INF,
-// a batch file, the -o path, or a link to one of them) would be emptied or
-// deleted while it is read, and the run would report the empty rest as a
-// clean file. Such a run stops before it writes anything: with the code of
-// that output file, and without recording the stop in an information file
-// that is the data file.
-static void refuse_data_file(const char *name, uint32_t code) {
-  if (!same_file(run_state.data_file, name)) return;
+// a batch file, the -o path, the control file, or a link to one of them)
+// would be emptied, deleted or replaced while it is read, or after, and the
+// run would report the empty rest as a clean file or destroy the data. Such
+// a run stops before it writes that file: with the code of that output file,
+// and without recording the stop in an information file that is the data
+// file.
+void refuse_data_file(const char *name, uint32_t code) {
+  if (!names_file(data_file_identity, name)) return;
   fflush(stdout);
   fprintf(stderr, "Can't open: %s: it is the data file\n", name);
   if (strcmp(name, run_state.info_file_name) == 0) run_state.info_file_name[0] = '\0';
@@ -27,7 +37,7 @@ static void refuse_data_file(const char *name, uint32_t code) {
 static void open_normal_run_files(void) {
   const RecordDefinition *def = record_definition;
   printf("Processing data file %s.\n", run_state.data_file_name);
-  run_state.data_file = fopen(run_state.data_file_name, "rb");
+  open_data_file();
   if (!run_state.data_file) cannot_open(run_state.data_file_name, IERR_FINPUT);
   snprintf(run_state.error_file_name, sizeof run_state.error_file_name, "%s.err", def->record_code);
   if (run_options.country[COUNTRY_ALTERNATE_REPORT]) run_state.error_file_name[2] = '1';
@@ -63,7 +73,7 @@ static void open_batch_run_files(void) {
   name_batch_file(warnings, ".WARNINGS");
   snprintf(long_texts, sizeof long_texts, "%srl.csv", record_definition->record_code);
 
-  run_state.data_file = fopen(run_state.data_file_name, "rb");
+  open_data_file();
   if (!run_state.data_file) internal_error(IERR_FINPUT);
   refuse_data_file(run_state.info_file_name, IERR_FINPUT);
   run_state.error_file = stderr;
@@ -97,6 +107,14 @@ static bool closed_whole(FILE *file) {
   return fclose(file) == 0 && written;
 }
 
+// The same, with the file's text on the disk before it is closed: a batch
+// caller that finds the final information file must find the whole outputs
+// it describes, also after a power cut.
+static bool closed_on_disk(FILE *file) {
+  const bool written = file_to_disk(file);
+  return fclose(file) == 0 && written;
+}
+
 // Every file is closed; the first that was not written whole is reported.
 void close_run_files(void) {
   fclose(run_state.data_file);
@@ -117,7 +135,7 @@ void close_run_files(void) {
   const char *failed = nullptr;
   char name[BATCH_FILE_NAME_SIZE];
   for (const BatchFile &batch_file : batch_files) {
-    if (closed_whole(batch_file.file) || failed) continue;
+    if (closed_on_disk(batch_file.file) || failed) continue;
     if (!batch_file.suffix) {
       failed = run_options.batch_output_path;
       continue;

@@ -255,7 +255,9 @@ static void start_run(int argc, char **argv) {
   open_run_files();
   // The run rebuilds the information file, in memory until it must be on
   // the disk: at the end of the start-up, at a fatal stop and at the end.
-  file_remove(run_state.info_file_name);
+  // The old one goes first, so that it is never taken for this run's; a name
+  // that leads through a link that may not be followed stops the run here.
+  if (!record_remove(run_state.info_file_name)) cannot_write(run_state.info_file_name);
   profile_hold(run_state.info_file_name, true);
   load_reference_data();
   write_report_header();

@@ -138,6 +138,10 @@ void close_run_files(void);
 // Puts the information file that the run holds in memory on the disk;
 // stops the run through cannot_write when that fails.
 void save_information_file(void);
+// Stops the run with "Can't open: <name>: it is the data file" and the
+// internal error `code` when the name names the data file (open or closed
+// by then): checked before each file the run writes.
+void refuse_data_file(const char *name, uint32_t code);
 // "Can't write: <name>" (outside batch mode), then internal error
 // IERR_FOUTPUT.
 [[noreturn]] void cannot_write(const char *name);

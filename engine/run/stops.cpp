@@ -74,18 +74,28 @@ void structure_error(void) {
   end_process(0);
 }
 
+// The information file, held in memory, is written if it still can be; a
+// failure to write it is not reported again (the stop may be that failure).
 void internal_error(uint32_t code) {
   fflush(stdout);
-  // The information file, held in memory, is written if it still can be.
   if (run_options.batch_mode) {
     fprintf(stderr, "%08lu #############    ### ######## %u      ####   #\n",
             (unsigned long)run_state.line_number, code);
-    if (run_state.info_file_name[0] != '\0')
+    if (run_state.info_file_name[0] != '\0') {
+      // A stop before the run has taken the file over (a missing data file)
+      // replaces an earlier run's file by one that holds only the stop: a
+      // caller must never read another run's result beside this stop.
+      profile_hold(run_state.info_file_name, true);
       profile_set("Flags", "InternalError", internal_error_name(code), run_state.info_file_name);
-    profile_write(run_state.info_file_name);
+      if (!profile_write(run_state.info_file_name)) {
+        // The exit status tells the caller.
+      }
+    }
     end_process((int)code);
   }
-  profile_write(run_state.info_file_name);
+  if (!profile_write(run_state.info_file_name)) {
+    // The message and the status tell the user.
+  }
   if (code != IERR_USAGE)
     fprintf(stderr, "%s- Internal Error: #%u\n", run_state.program_name, code);
   fclose(stderr);

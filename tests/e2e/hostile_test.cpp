@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -504,7 +505,9 @@ struct ProtectedCase {
   const char *name;
   const char *file;
   mode_t mode;
-  bool kept;  // the control file is the user's; the information file is rebuilt
+  // The control file is the user's: a run that cannot update it leaves it as
+  // it is and says so. The information file is rebuilt.
+  bool kept;
 };
 
 void PrintTo(const ProtectedCase &c, std::ostream *os) {
@@ -513,7 +516,7 @@ void PrintTo(const ProtectedCase &c, std::ostream *os) {
 
 class ProtectedFile : public testing::TestWithParam<ProtectedCase> {};
 
-TEST_P(ProtectedFile, IsKeptOrRebuiltButNeverBreaksTheRun) {
+TEST_P(ProtectedFile, IsKeptAndReportedOrRebuilt) {
   const ProtectedCase &c = GetParam();
   WorkDir dir;
   write_reference_files(dir);
@@ -524,13 +527,18 @@ TEST_P(ProtectedFile, IsKeptOrRebuiltButNeverBreaksTheRun) {
   RunResult r;
   if (!run_as_ordinary_user(dir, {"data.csv", "-n", "-q", "-c"}, &r))
     GTEST_SKIP() << "the tests run as root and cannot run the program as the user nobody";
-  EXPECT_EQ(r.status, 1) << r;
-  EXPECT_NE(r.out.find("Complete. 1 lines"), std::string::npos) << r;
   if (c.kept) {
+    EXPECT_EQ(r.status, 255) << r;
+    const std::string stop =
+        std::string("Can't write: ") + c.file + "\n57026- Internal Error: #5\n";
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), stop.size())), stop) << r;
+    EXPECT_EQ(r.out.find("Complete."), std::string::npos) << r;
     EXPECT_EQ(mode_of(dir.file(c.file)), c.mode);
     chmod(dir.file(c.file).c_str(), 0600);
     EXPECT_EQ(dir.read(c.file), old);
   } else {
+    EXPECT_EQ(r.status, 1) << r;
+    EXPECT_NE(r.out.find("Complete. 1 lines"), std::string::npos) << r;
     // The information file holds this run's records and nothing stale.
     const std::string info = dir.read(c.file);
     EXPECT_NE(info.find("NumberOfRecords=1\n"), std::string::npos) << info;

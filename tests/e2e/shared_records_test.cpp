@@ -1,17 +1,23 @@
 // Run records where people keep them, rewritten by an ordinary user: in a
 // shared folder that the user may not write, through a symbolic link to a
-// shared copy, and in a file that a group shares. The tests run as root and
+// shared copy, and in a file that a group shares; and what another user of
+// a shared folder can put in a record's place. The tests run as root and
 // let the child become the user (numeric ids, no account needed); they are
 // skipped when not run as root.
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e.h"
@@ -161,5 +167,190 @@ TEST_F(SharedRecords, StickyFolder) {
   EXPECT_EQ(control.st_uid, kOwner);
   EXPECT_EQ(dir.read(kControl), reference.control);
 }
+
+// ---------------------------------------------------------------------------
+// Hostile folders
+// ---------------------------------------------------------------------------
+
+// The victim's own folder elsewhere (mode 0700), with a file that no run of
+// this folder may touch.
+const std::string kPrivate = "[Private]\nkept=1\n";
+
+// What another user of the run's folder (mode 01777) puts in a record's
+// place, before the run or while it loads its reference files.
+struct HostileCase {
+  const char *name;
+  bool as_user;        // the run as the user, else as root
+  uid_t folder_owner;  // of the run's folder and of the private folder
+  std::function<void(const WorkDir &dir, const std::string &outside)> plant;
+  bool while_loading;  // planted once the run waits at postcode.csv
+  std::vector<std::string> args;
+  int status;
+  std::string err_end;
+  std::function<void(const WorkDir &dir, const Reference &reference, const RunResult &result)>
+      check;
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// A link made by `owner` in the run's folder.
+void plant_link(const WorkDir &dir, const char *name, const std::string &target, uid_t owner) {
+  ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0);
+  ASSERT_EQ(lchown(dir.file(name).c_str(), owner, owner), 0);
+}
+
+bool is_link(const WorkDir &dir, const char *name) {
+  struct stat st;
+  return lstat(dir.file(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+const std::string kCannotWriteControl = "Can't write: 0053_026.ctl\n57026- Internal Error: #5\n";
+const std::vector<std::string> kBatchArgs = {"sample.csv", "-f7", "-obatch.out"};
+
+const HostileCase hostile_cases[] = {
+    // A link to the victim's private file, waiting for a run with -c as root.
+    {"LinkPlantedBeforeTheRun", false, 0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, kControl, outside + "/target", kOwner);
+     },
+     false, kArgs, 255, kCannotWriteControl,
+     [](const WorkDir &dir, const Reference &, const RunResult &r) {
+       EXPECT_TRUE(is_link(dir, kControl));
+       EXPECT_EQ(r.out.find("Updating Control File"), std::string::npos) << r;
+     }},
+    // The batch information file is removed at the start and written at the
+    // end of the start-up: a link in its place stops the run at once.
+    {"BatchInformationFileLinkPlantedBeforeTheRun", false, 0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "00000007.INF", outside + "/00000007.INF", kOwner);
+     },
+     false, kBatchArgs, 5, " 5      ####   #\n",
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_TRUE(is_link(dir, "00000007.INF"));
+     }},
+    // Planted after the old information file was removed: the write at the
+    // end of the start-up meets it.
+    {"LinkPlantedWhileTheReferenceFilesLoad",
+     false,
+     0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "57026.INF", outside + "/57026.INF", kOwner);
+     },
+     true,
+     {"sample.csv", "-q"},
+     255,
+     "Can't write: 57026.INF\n57026- Internal Error: #5\n",
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_TRUE(is_link(dir, "57026.INF"));
+     }},
+    // The user's own drop folder and the user's own link to the user's copy
+    // elsewhere: followed, the copy updated, the link kept.
+    {"OwnLinkInOwnFolder", true, kUser,
+     [](const WorkDir &dir, const std::string &outside) {
+       dir.write("outside-copy", kOldControl);
+       ASSERT_EQ(rename(dir.file("outside-copy").c_str(), (outside + "/target").c_str()), 0);
+       ASSERT_EQ(chown((outside + "/target").c_str(), kUser, kUserGroup), 0);
+       plant_link(dir, kControl, outside + "/target", kUser);
+     },
+     false, kArgs, 1, "",
+     [](const WorkDir &dir, const Reference &reference, const RunResult &r) {
+       EXPECT_TRUE(is_link(dir, kControl));
+       EXPECT_EQ(dir.read(kControl), reference.control);
+       EXPECT_EQ(without_timing(r.out), without_timing(reference.result.out)) << r;
+     }},
+    // Root's record in a shared drop folder, and a user's batch run there:
+    // it may neither replace nor write the file, and says so.
+    {"RecordOwnedByAnotherUser", true, 0,
+     [](const WorkDir &dir, const std::string &) {
+       dir.write("00000007.INF", "[Main]\nExitCode=1\n");
+       ASSERT_EQ(chmod(dir.file("00000007.INF").c_str(), 0644), 0);
+     },
+     false, kBatchArgs, 5, " 5      ####   #\n",
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_EQ(dir.read("00000007.INF"), "[Main]\nExitCode=1\n");
+     }},
+    {"FolderInTheRecordsPlace", false, 0,
+     [](const WorkDir &dir, const std::string &) {
+       ASSERT_EQ(mkdir(dir.file(kControl).c_str(), 0755), 0);
+       ASSERT_EQ(chown(dir.file(kControl).c_str(), kOwner, kOwner), 0);
+     },
+     false, kArgs, 255, kCannotWriteControl,
+     [](const WorkDir &dir, const Reference &, const RunResult &r) {
+       EXPECT_EQ(directory_entries(dir.file(kControl)), std::vector<std::string>{});
+       EXPECT_EQ(r.out.find("Updating Control File"), std::string::npos) << r;
+     }},
+};
+
+class HostileFolder : public testing::TestWithParam<HostileCase> {
+ protected:
+  // Runs the program and, for a case planted while the run loads, opens
+  // the other end of the postcode.csv pipe only once the link is in place.
+  RunResult run(const HostileCase &c, const std::string &outside) {
+    if (!c.while_loading) return dir.run("57026", c.args);
+    const std::string postcodes = dir.read("postcode.csv");
+    dir.remove("postcode.csv");
+    EXPECT_EQ(mkfifo(dir.file("postcode.csv").c_str(), 0644), 0);
+    RunResult result;
+    std::atomic<bool> done{false};
+    std::thread program([&] {
+      result = dir.run("57026", c.args);
+      done = true;
+    });
+    int pipe = -1;
+    for (int tries = 0; pipe < 0 && !done && tries < 1000; ++tries) {
+      pipe = open(dir.file("postcode.csv").c_str(), O_WRONLY | O_NONBLOCK);
+      if (pipe < 0) usleep(10000);
+    }
+    if (pipe >= 0) {
+      c.plant(dir, outside);
+      EXPECT_EQ(fcntl(pipe, F_SETFL, 0), 0);
+      EXPECT_EQ(write(pipe, postcodes.data(), postcodes.size()), (ssize_t)postcodes.size());
+      close(pipe);
+    }
+    program.join();
+    EXPECT_GE(pipe, 0) << "the run never opened postcode.csv" << result;
+    return result;
+  }
+
+  WorkDir dir;
+};
+
+// Whatever is planted, nothing outside the run's folder is written, and a
+// record that cannot be written safely stops the run with internal error 5.
+TEST_P(HostileFolder, NothingOutsideIsWritten) {
+  const HostileCase &c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  if (under_launcher()) GTEST_SKIP() << "needs POSIX user ids, which a launcher does not have";
+  const Reference reference = reference_run();
+  WorkDir private_dir;
+  const std::string outside = private_dir.path();
+  private_dir.write("target", kPrivate);
+  ASSERT_EQ(chown(outside.c_str(), c.folder_owner, c.folder_owner), 0);
+  ASSERT_EQ(chmod(outside.c_str(), 0700), 0);
+  prepare(dir);
+  ASSERT_EQ(chown(dir.path().c_str(), c.folder_owner, c.folder_owner), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  if (!c.while_loading) c.plant(dir, outside);
+  if (c.as_user) run_as_user(dir, {});
+  const RunResult r = run(c, outside);
+  if (r.status == 126) GTEST_SKIP() << "cannot become an ordinary user";
+  EXPECT_EQ(r.status, c.status) << r;
+  EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), c.err_end.size())), c.err_end) << r;
+  if (c.status != 1) {
+    EXPECT_EQ(r.out.find("Complete."), std::string::npos) << r;
+  }
+  EXPECT_EQ(directory_entries(outside), std::vector<std::string>{"target"});
+  if (c.folder_owner == 0) {
+    EXPECT_EQ(private_dir.read("target"), kPrivate);
+  }
+  c.check(dir, reference, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileFolder, testing::ValuesIn(hostile_cases),
+                         [](const testing::TestParamInfo<HostileCase> &i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

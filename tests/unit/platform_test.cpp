@@ -1,12 +1,19 @@
-// The platform unit: replacing a file by a finished temporary one, telling
-// two names of one file apart from two files, and read-only files.
+// The platform unit: replacing a record by a finished temporary one or in
+// place, following a record's links only where no other user can have
+// planted them, removing a record, and telling two names of one file apart
+// from two files.
 #include "platform/platform.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,13 +21,10 @@
 
 namespace {
 
+const uid_t kOther = 61000;
+
 std::vector<std::string> names_in(const WorkDir &dir) {
-  std::vector<std::string> names;
-  DIR *d = opendir(dir.path().c_str());
-  for (dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-  if (d) closedir(d);
-  return names;
+  return directory_entries(dir.path());
 }
 
 mode_t mode_of(const std::string &path) {
@@ -33,6 +37,17 @@ bool replace_with(const std::string &path, const char *text) {
   if (!replacement_begin(&replacement, path.c_str())) return false;
   fputs(text, replacement.file);
   return replacement_commit(&replacement);
+}
+
+// Runs body in a child process and returns its exit status (-1 if it did
+// not exit normally).
+int in_child(const std::function<int()> &body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 TEST(FileReplacement, ReplacesAFileThatExistsAndKeepsItsPermissions) {
@@ -58,16 +73,160 @@ TEST(FileReplacement, MakesAFileThatDidNotExist) {
 TEST(FileReplacement, AbandonedOrImpossibleLeavesEverythingAsItWas) {
   WorkDir dir;
   dir.write("57026.INF", "old\n");
+  ASSERT_EQ(mkdir(dir.file("0001_026.ctl").c_str(), 0755), 0);
   FileReplacement replacement;
   ASSERT_TRUE(replacement_begin(&replacement, dir.file("57026.INF").c_str()));
   fputs("half", replacement.file);
   replacement_abandon(&replacement);
   EXPECT_EQ(dir.read("57026.INF"), "old\n");
-  EXPECT_EQ(names_in(dir), std::vector<std::string>{"57026.INF"});
   EXPECT_FALSE(replacement_begin(&replacement, dir.file("no-folder/57026.INF").c_str()));
   EXPECT_FALSE(replacement_begin(&replacement, std::string(PLATFORM_PATH_SIZE, 'a').c_str()));
+  EXPECT_FALSE(replacement_begin(&replacement, dir.file("0001_026.ctl").c_str()));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(replacement_begin(&replacement, (dir.file("57026.INF") + "/").c_str()));
+  EXPECT_EQ(names_in(dir).size(), 2u);
+}
+
+// In place only where the folder refuses this user a new file: the text is
+// the whole file afterwards, however long the old one was. Out of
+// descriptors, the record is not rewritten at all.
+TEST(FileReplacement, InPlaceOnlyWhereTheFolderRefusesANewFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become a user that may not write the folder";
+  WorkDir dir;
+  const std::string path = dir.file("57026.INF");
+  dir.write("57026.INF", "[Old]\n" + std::string(500, 'o') + "\n");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  const int status = in_child([&] {
+    if (setgid(kOther) != 0 || setuid(kOther) != 0) return 77;
+    return replace_with(path, "[Main]\nnew=1\n") ? 0 : 1;
+  });
+  if (status == 77) GTEST_SKIP() << "cannot become an ordinary user";
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(dir.read("57026.INF"), "[Main]\nnew=1\n");
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"57026.INF"});
+
+  // In a drop folder a colleague's record is written in place, but not
+  // through a second name that someone gave another file there.
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  ASSERT_EQ(chown(path.c_str(), kOther + 1, kOther + 1), 0);
+  ASSERT_EQ(link(path.c_str(), dir.file("second-name").c_str()), 0);
+  const int linked = in_child([&] {
+    if (setgid(kOther) != 0 || setuid(kOther) != 0) return 77;
+    return replace_with(path, "[Main]\nlinked=1\n") ? 1 : 0;
+  });
+  EXPECT_EQ(linked, 0);
+  EXPECT_EQ(dir.read("57026.INF"), "[Main]\nnew=1\n");
+  dir.remove("second-name");
+
+  ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+  const int crowded = in_child([&] {
+    // Room for the folder and the record, none for the temporary file.
+    const int lowest = open("/dev/null", O_RDONLY);
+    struct rlimit limit = {(rlim_t)lowest + 2, (rlim_t)lowest + 2};
+    if (lowest < 0 || close(lowest) != 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+    return replace_with(path, "[Main]\ncrowded=1\n") ? 1 : 0;
+  });
+  EXPECT_EQ(crowded, 0);
+  EXPECT_EQ(dir.read("57026.INF"), "[Main]\nnew=1\n");
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"57026.INF"});
 }
+
+// A chain of links: the record's own name in `home`, then the names it
+// leads through. Each link is made by root and given to its `owner`.
+struct Link {
+  const char *folder;  // under the work folder
+  const char *name;
+  const char *target;  // the link's text
+  uid_t owner;
+};
+
+struct LinkCase {
+  const char *name;
+  std::vector<Link> links;
+  mode_t shared_mode;  // the folder "shared"
+  uid_t shared_owner;  // its owner
+  bool followed;
+};
+
+class LinkRule : public testing::TestWithParam<LinkCase> {};
+
+// Root follows each link only where the sticky-folder rule lets it: a link
+// that may not be followed anywhere in the chain leaves everything behind
+// it untouched, for a rewrite as for a removal.
+TEST_P(LinkRule, EachLinkOfAChainIsJudgedInItsFolder) {
+  const LinkCase &c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give links to another user";
+  WorkDir dir;
+  for (const char *folder : {"home", "shared", "private"})
+    ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0700), 0);
+  ASSERT_EQ(chown(dir.file("shared").c_str(), c.shared_owner, c.shared_owner), 0);
+  ASSERT_EQ(chmod(dir.file("shared").c_str(), c.shared_mode), 0);
+  dir.write("private/0053_026.ctl", "[Private]\nkept=1\n");
+  for (const Link &link : c.links) {
+    const std::string at = dir.file(std::string(link.folder) + "/" + link.name);
+    ASSERT_EQ(symlink(link.target, at.c_str()), 0) << at;
+    ASSERT_EQ(lchown(at.c_str(), link.owner, link.owner), 0) << at;
+  }
+  const std::string record = dir.file("home/0053_026.ctl");
+  const bool replaced = replace_with(record, "[Control]\nnew=1\n");
+  const int error = errno;
+  EXPECT_EQ(replaced, c.followed);
+  if (!c.followed) {
+    EXPECT_EQ(error, EACCES);
+  }
+  EXPECT_EQ(dir.read("private/0053_026.ctl"),
+            c.followed ? "[Control]\nnew=1\n" : "[Private]\nkept=1\n");
+  EXPECT_EQ(directory_entries(dir.file("private")), std::vector<std::string>{"0053_026.ctl"});
+  FILE *read = record_open(record.c_str());
+  EXPECT_EQ(read != nullptr, c.followed);
+  if (read) fclose(read);
+  EXPECT_EQ(record_remove(record.c_str()), c.followed);
+  EXPECT_EQ(dir.exists("private/0053_026.ctl"), !c.followed);
+  struct stat link;
+  EXPECT_EQ(lstat(record.c_str(), &link), 0) << "the record's own link stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, LinkRule,
+    testing::Values(LinkCase{"OtherUsersLinkInAStickyFolder",
+                             {{"shared", "0053_026.ctl", "../private/0053_026.ctl", kOther},
+                              {"home", "0053_026.ctl", "../shared/0053_026.ctl", 0}},
+                             01777,
+                             0,
+                             false},
+                    LinkCase{"FolderOwnersLinkInAStickyFolder",
+                             {{"shared", "0053_026.ctl", "../private/0053_026.ctl", kOther},
+                              {"home", "0053_026.ctl", "../shared/0053_026.ctl", 0}},
+                             01777,
+                             kOther,
+                             true},
+                    LinkCase{"OtherUsersLinkInAStickyFolderOthersMayNotWrite",
+                             {{"shared", "0053_026.ctl", "../private/0053_026.ctl", kOther},
+                              {"home", "0053_026.ctl", "../shared/0053_026.ctl", 0}},
+                             01775,
+                             0,
+                             true},
+                    // The sticky folder is passed as a folder, through another user's
+                    // link in it, on the way to the file.
+                    LinkCase{"OtherUsersLinkToAFolderInAStickyFolder",
+                             {{"shared", "inner", "../private", kOther},
+                              {"home", "0053_026.ctl", "../shared/inner/0053_026.ctl", 0}},
+                             01777,
+                             0,
+                             false},
+                    LinkCase{"OwnLinkInAStickyFolder",
+                             {{"shared", "inner", "../private", 0},
+                              {"home", "0053_026.ctl", "../shared/inner/0053_026.ctl", kOther}},
+                             01777,
+                             kOther,
+                             true}),
+    [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
 
 TEST(SameFile, TheOpenFileUnderAnyOfItsNames) {
   WorkDir dir;
@@ -83,23 +242,33 @@ TEST(SameFile, TheOpenFileUnderAnyOfItsNames) {
   EXPECT_TRUE(same_file(data, dir.file("57026.err").c_str()));   // a link to it
   EXPECT_FALSE(same_file(data, dir.file("other.csv").c_str()));  // the same text
   EXPECT_FALSE(same_file(data, dir.file("missing.csv").c_str()));
+  // The identity outlives the open file.
+  const FileIdentity identity = file_identity(data);
   fclose(data);
+  EXPECT_TRUE(names_file(identity, dir.file("57026.err").c_str()));
+  EXPECT_FALSE(names_file(identity, dir.file("other.csv").c_str()));
+  EXPECT_FALSE(names_file(FileIdentity{}, dir.file("data.csv").c_str()));
 }
 
-TEST(ReadOnlyFile, ToldApartAndRemovable) {
+TEST(RecordRemove, ReadOnlyOrMissingAndThroughAnOwnLink) {
   WorkDir dir;
   dir.write("57026.INF", "old\n");
-  EXPECT_FALSE(file_is_read_only(dir.file("57026.INF").c_str()));
-  EXPECT_FALSE(file_is_read_only(dir.file("missing").c_str()));
   ASSERT_EQ(chmod(dir.file("57026.INF").c_str(), 0444), 0);
-  // Root may write any file: there the mode makes no file read-only.
-  if (geteuid() != 0) {
-    EXPECT_TRUE(file_is_read_only(dir.file("57026.INF").c_str()));
-  }
-  file_remove(dir.file("57026.INF").c_str());
+  EXPECT_TRUE(record_remove(dir.file("57026.INF").c_str()));
   EXPECT_FALSE(dir.exists("57026.INF"));
-  file_remove(dir.file("missing").c_str());
-  EXPECT_TRUE(names_in(dir).empty());
+  EXPECT_TRUE(record_remove(dir.file("missing").c_str()));
+  // The file a link names goes; the link stays for the next write.
+  dir.write("copy.INF", "old\n");
+  ASSERT_EQ(symlink("copy.INF", dir.file("57026.INF").c_str()), 0);
+  EXPECT_TRUE(record_remove(dir.file("57026.INF").c_str()));
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"57026.INF"});
+  ASSERT_TRUE(replace_with(dir.file("57026.INF"), "new\n"));
+  EXPECT_EQ(dir.read("copy.INF"), "new\n");
+  // A loop is no record.
+  ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
+  EXPECT_FALSE(record_remove(dir.file("loop").c_str()));
+  EXPECT_EQ(record_open(dir.file("loop").c_str()), nullptr);
+  EXPECT_EQ(errno, ELOOP);
 }
 
 }  // namespace
