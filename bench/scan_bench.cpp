@@ -3,6 +3,7 @@
 // split at its commas, and a tab-separated one split at its tabs.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -91,8 +92,18 @@ void BM_SplitTab(benchmark::State &state) {
   state.SetLabel(kernels->name);
 }
 
+// Every set the processor runs; the others are named once on standard error.
 void every_kernel_set(benchmark::internal::Benchmark *b) {
-  for (size_t k = 0; k < scan_kernel_set_count; ++k) b->Arg((int64_t)k);
+  static bool said;
+  for (size_t k = 0; k < scan_kernel_set_count; ++k) {
+    if (scan_kernels_run_here(scan_kernel_sets[k]))
+      b->Arg((int64_t)k);
+    else if (!said)
+      fprintf(stderr,
+              "scan_bench: the %s kernels are not run: this processor lacks their instructions\n",
+              scan_kernel_sets[k]->name);
+  }
+  said = true;
 }
 
 BENCHMARK(BM_CopyLine)->Apply(every_kernel_set);

@@ -464,6 +464,19 @@ void run_handlers(HandlerResults *results) {
   }
 }
 
+// A kernel set whose instructions the processor lacks is passed over, and
+// said so once, on standard error.
+bool kernel_set_runs_here(size_t k) {
+  if (scan_kernels_run_here(scan_kernel_sets[k])) return true;
+  static uint32_t said;
+  if (!((said >> k) & 1))
+    fprintf(stderr,
+            "line: the %s kernels are not checked: this processor lacks their instructions\n",
+            scan_kernel_sets[k]->name);
+  said |= 1u << k;
+  return false;
+}
+
 // Every kernel set reads the line as the scalar one does: the line feed,
 // the character check with and without tabs, and the comma split (line and
 // bounds) for the record's field count.
@@ -475,6 +488,7 @@ bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
   const FieldSlots want_slots = {want_starts, 1, want_ends}, got_slots = {got_starts, 1, got_ends};
   const ScanKernels &scalar = *scan_kernel_sets[0];
   for (size_t k = 1; k < scan_kernel_set_count; ++k) {
+    if (!kernel_set_runs_here(k)) continue;
     const ScanKernels &kernels = *scan_kernel_sets[k];
     const char *text = (const char *)bytes;
     memset(want_line, 0, sizeof want_line);

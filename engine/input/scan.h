@@ -75,6 +75,9 @@ extern const ScanKernels *const scan_kernel_sets[];
 extern const size_t scan_kernel_set_count;
 // The set the processor runs best: chosen once, at the start of the process.
 extern const ScanKernels *const scan_kernels;
+// True when this processor has the instructions of the set's kernels: the
+// tests, benchmarks and fuzz targets that run every set pass over the others.
+bool scan_kernels_run_here(const ScanKernels *kernels);
 
 inline size_t scan_copy_line(char *to, size_t room, const char *from, size_t n) {
   return scan_kernels->copy_line(to, room, from, n);
