@@ -8,6 +8,7 @@
 #include <string>
 
 #include "input/scan.h"
+#include "rules.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ void BM_CheckCharacters(benchmark::State &state) {
 void split_comma_line(benchmark::State &state, const std::string &text) {
   const ScanKernels *kernels = kernels_of(state);
   static ScanLine line;
-  uint32_t starts[SCAN_MAX_FIELDS], ends[SCAN_MAX_FIELDS];
-  const FieldSlots slots = {starts, 1, ends};
+  static FLD rows[SCAN_MAX_FIELDS];
+  uint32_t ends[SCAN_MAX_FIELDS];
+  const FieldSlots slots = {rows, ends};
   memset(line.bytes, 0, sizeof line.bytes);
   for (auto _ : state) {
     memcpy(line.bytes, text.data(), text.size());
@@ -82,12 +84,12 @@ void BM_SplitCommaQuoted(benchmark::State &state) {
 void BM_SplitTab(benchmark::State &state) {
   const ScanKernels *kernels = kernels_of(state);
   static ScanLine line;
-  uint32_t starts[SCAN_MAX_FIELDS];
+  static FLD rows[SCAN_MAX_FIELDS];
   const std::string text = tab_line();
   memset(line.bytes, 0, sizeof line.bytes);
   for (auto _ : state) {
     memcpy(line.bytes, text.data(), text.size());
-    benchmark::DoNotOptimize(kernels->split_tab(line.bytes, 32, starts, 1));
+    benchmark::DoNotOptimize(kernels->split_tab(line.bytes, 32, rows));
   }
   state.SetLabel(kernels->name);
 }

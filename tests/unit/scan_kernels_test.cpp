@@ -8,6 +8,7 @@
 #include <string>
 
 #include "input/scan.h"
+#include "rules.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_P(VectorKernels, CharacterCheckAlike) {
 
 struct SplitOutcome {
   CommaScan scan;
-  uint32_t starts[SCAN_MAX_FIELDS];
+  FLD rows[SCAN_MAX_FIELDS];
   uint32_t ends[SCAN_MAX_FIELDS];
   KernelLine line;
 };
@@ -114,7 +115,7 @@ SplitOutcome split_with(const ScanKernels *kernels, const std::string &text, uin
   SplitOutcome out;
   memset(&out, 0, sizeof out);
   memcpy(out.line.bytes, text.data(), text.size());
-  const FieldSlots slots = {out.starts, 1, out.ends};
+  const FieldSlots slots = {out.rows, out.ends};
   out.scan = kernels->split_comma(out.line.bytes, field_count, entries, slots);
   return out;
 }
@@ -154,8 +155,10 @@ void expect_split_alike(const ScanKernels *kernels, const std::string &text) {
     ASSERT_EQ(got.scan.count, want.scan.count) << where;
     ASSERT_EQ(got.scan.started, want.scan.started) << where;
     ASSERT_EQ(memcmp(got.line.bytes, want.line.bytes, SCAN_BUFFER_SIZE), 0) << where;
+    // Nothing but the starts of the rows is written.
+    ASSERT_EQ(memcmp(got.rows, want.rows, sizeof got.rows), 0) << where;
     for (uint32_t f = 0; f < want.scan.started; ++f) {
-      ASSERT_EQ(got.starts[f], want.starts[f]) << where << " field " << f;
+      ASSERT_EQ(got.rows[f].start, want.rows[f].start) << where << " field " << f;
       ASSERT_EQ(got.ends[f], want.ends[f]) << where << " field " << f;
     }
   }
@@ -190,12 +193,14 @@ TEST_P(VectorKernels, TabSplitAlike) {
     want.bytes[SCAN_BUFFER_SIZE - 1] = '\0';
     memcpy(got.bytes, want.bytes, sizeof got.bytes);
     for (uint32_t field_count : {32u, 23u, 2u, 1u, 64u}) {
-      uint32_t got_starts[SCAN_MAX_FIELDS] = {}, want_starts[SCAN_MAX_FIELDS] = {};
-      const uint32_t started = kernels->split_tab(got.bytes, field_count, got_starts, 1);
-      ASSERT_EQ(started, scan_scalar.split_tab(want.bytes, field_count, want_starts, 1))
+      static FLD got_rows[SCAN_MAX_FIELDS], want_rows[SCAN_MAX_FIELDS];
+      memset(got_rows, 0, sizeof got_rows);
+      memset(want_rows, 0, sizeof want_rows);
+      const uint32_t started = kernels->split_tab(got.bytes, field_count, got_rows);
+      ASSERT_EQ(started, scan_scalar.split_tab(want.bytes, field_count, want_rows))
           << kernels->name << " round " << round;
       ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
-      ASSERT_EQ(memcmp(got_starts, want_starts, sizeof got_starts), 0) << kernels->name;
+      ASSERT_EQ(memcmp(got_rows, want_rows, sizeof got_rows), 0) << kernels->name;
     }
   }
 }
