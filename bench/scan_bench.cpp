@@ -3,10 +3,12 @@
 // split at its commas, and a tab-separated one split at its tabs.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "input/scan.h"
+#include "rules.h"
 
 namespace {
 
@@ -60,8 +62,9 @@ void BM_CheckCharacters(benchmark::State &state) {
 void split_comma_line(benchmark::State &state, const std::string &text) {
   const ScanKernels *kernels = kernels_of(state);
   static ScanLine line;
-  uint32_t starts[SCAN_MAX_FIELDS], ends[SCAN_MAX_FIELDS];
-  const FieldSlots slots = {starts, 1, ends};
+  static FLD rows[SCAN_MAX_FIELDS];
+  uint32_t ends[SCAN_MAX_FIELDS];
+  const FieldSlots slots = {rows, ends};
   memset(line.bytes, 0, sizeof line.bytes);
   for (auto _ : state) {
     memcpy(line.bytes, text.data(), text.size());
@@ -81,18 +84,28 @@ void BM_SplitCommaQuoted(benchmark::State &state) {
 void BM_SplitTab(benchmark::State &state) {
   const ScanKernels *kernels = kernels_of(state);
   static ScanLine line;
-  uint32_t starts[SCAN_MAX_FIELDS];
+  static FLD rows[SCAN_MAX_FIELDS];
   const std::string text = tab_line();
   memset(line.bytes, 0, sizeof line.bytes);
   for (auto _ : state) {
     memcpy(line.bytes, text.data(), text.size());
-    benchmark::DoNotOptimize(kernels->split_tab(line.bytes, 32, starts, 1));
+    benchmark::DoNotOptimize(kernels->split_tab(line.bytes, 32, rows));
   }
   state.SetLabel(kernels->name);
 }
 
+// Every set the processor runs; the others are named once on standard error.
 void every_kernel_set(benchmark::internal::Benchmark *b) {
-  for (size_t k = 0; k < scan_kernel_set_count; ++k) b->Arg((int64_t)k);
+  static bool said;
+  for (size_t k = 0; k < scan_kernel_set_count; ++k) {
+    if (scan_kernels_run_here(scan_kernel_sets[k]))
+      b->Arg((int64_t)k);
+    else if (!said)
+      fprintf(stderr,
+              "scan_bench: the %s kernels are not run: this processor lacks their instructions\n",
+              scan_kernel_sets[k]->name);
+  }
+  said = true;
 }
 
 BENCHMARK(BM_CopyLine)->Apply(every_kernel_set);

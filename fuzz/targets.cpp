@@ -464,17 +464,37 @@ void run_handlers(HandlerResults *results) {
   }
 }
 
+// A kernel set whose instructions the processor lacks is passed over, and
+// said so once, on standard error.
+bool kernel_set_runs_here(size_t k) {
+  if (scan_kernels_run_here(scan_kernel_sets[k])) return true;
+  static uint32_t said;
+  if (!((said >> k) & 1))
+    fprintf(stderr,
+            "line: the %s kernels are not checked: this processor lacks their instructions\n",
+            scan_kernel_sets[k]->name);
+  said |= 1u << k;
+  return false;
+}
+
+bool starts_agree(const FLD *got, const FLD *want, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k)
+    if (got[k].start != want[k].start) return false;
+  return true;
+}
+
 // Every kernel set reads the line as the scalar one does: the line feed,
 // the character check with and without tabs, and the comma split (line and
 // bounds) for the record's field count.
 bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
   if (n > LINE_READ_SIZE - 1) n = LINE_READ_SIZE - 1;
   static char want_line[SCAN_BUFFER_SIZE], got_line[SCAN_BUFFER_SIZE];
-  uint32_t want_starts[SCAN_MAX_FIELDS], got_starts[SCAN_MAX_FIELDS];
+  static FLD want_rows[SCAN_MAX_FIELDS], got_rows[SCAN_MAX_FIELDS];
   uint32_t want_ends[SCAN_MAX_FIELDS], got_ends[SCAN_MAX_FIELDS];
-  const FieldSlots want_slots = {want_starts, 1, want_ends}, got_slots = {got_starts, 1, got_ends};
+  const FieldSlots want_slots = {want_rows, want_ends}, got_slots = {got_rows, got_ends};
   const ScanKernels &scalar = *scan_kernel_sets[0];
   for (size_t k = 1; k < scan_kernel_set_count; ++k) {
+    if (!kernel_set_runs_here(k)) continue;
     const ScanKernels &kernels = *scan_kernel_sets[k];
     const char *text = (const char *)bytes;
     memset(want_line, 0, sizeof want_line);
@@ -496,16 +516,16 @@ bool scan_kernels_agree(const uint8_t *bytes, size_t n, uint32_t field_count) {
     const CommaScan got = kernels.split_comma(got_line, field_count, field_count, got_slots);
     if (got.count != want.count || got.started != want.started ||
         memcmp(got_line, want_line, sizeof got_line) != 0 ||
-        memcmp(got_starts, want_starts, want.started * sizeof *want_starts) != 0 ||
+        !starts_agree(got_rows, want_rows, want.started) ||
         memcmp(got_ends, want_ends, want.started * sizeof *want_ends) != 0)
       return fail("%s splits the line otherwise", kernels.name);
     memcpy(want_line, got_line, sizeof want_line);
-    memset(want_starts, 0, sizeof want_starts);
-    memset(got_starts, 0, sizeof got_starts);
-    if (kernels.split_tab(got_line, field_count, got_starts, 1) !=
-            scalar.split_tab(want_line, field_count, want_starts, 1) ||
+    memset(want_rows, 0, sizeof want_rows);
+    memset(got_rows, 0, sizeof got_rows);
+    if (kernels.split_tab(got_line, field_count, got_rows) !=
+            scalar.split_tab(want_line, field_count, want_rows) ||
         memcmp(got_line, want_line, sizeof got_line) != 0 ||
-        memcmp(got_starts, want_starts, field_count * sizeof *want_starts) != 0)
+        memcmp(got_rows, want_rows, sizeof got_rows) != 0)
       return fail("%s splits the tabs otherwise", kernels.name);
   }
   return true;

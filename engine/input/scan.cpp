@@ -9,9 +9,7 @@ const ScanKernels *const scan_kernel_sets[] = {&scan_scalar};
 #endif
 const size_t scan_kernel_set_count = sizeof scan_kernel_sets / sizeof *scan_kernel_sets;
 
-// A build with DORV_SCALAR_SCAN (a test of the scalar kernels in the whole
-// engine) takes the scalar kernels wherever it runs.
-#if SCAN_VECTOR_KERNELS && !defined(DORV_SCALAR_SCAN)
+#if SCAN_VECTOR_KERNELS
 // The processor's report also tells whether the system saves the registers
 // of AVX2 code.
 static bool processor_has_avx2(void) {
@@ -19,9 +17,21 @@ static bool processor_has_avx2(void) {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("popcnt");
 }
+#endif
 
+bool scan_kernels_run_here(const ScanKernels *kernels) {
+#if SCAN_VECTOR_KERNELS
+  if (kernels == &scan_avx2) return processor_has_avx2();
+#endif
+  (void)kernels;
+  return true;  // the scalar kernels; SSE2 is in the build's own instruction set
+}
+
+// A build with DORV_SCALAR_SCAN (a test of the scalar kernels in the whole
+// engine) takes the scalar kernels wherever it runs.
+#if SCAN_VECTOR_KERNELS && !defined(DORV_SCALAR_SCAN)
 static const ScanKernels *best_kernels(void) {
-  return processor_has_avx2() ? &scan_avx2 : &scan_sse2;
+  return scan_kernels_run_here(&scan_avx2) ? &scan_avx2 : &scan_sse2;
 }
 #else
 static const ScanKernels *best_kernels(void) {

@@ -21,12 +21,12 @@ struct CharacterScan {
   uint8_t folded;          // XOR of every byte that is not white space, illegal ones included
 };
 
-// Where a split records the fields it starts: field k's start at
-// start[k * start_stride] (a member of a table's rows, say), the position of
-// the NUL that ends its text at end[k].
+struct FLD;  // a row of a record layout (rules.h)
+
+// Where a split records the fields it starts: field k's start in the start
+// of rows[k], the position of the NUL that ends its text at end[k].
 struct FieldSlots {
-  uint32_t *start;
-  uint32_t start_stride;
+  FLD *rows;
   uint32_t *end;
 };
 
@@ -57,10 +57,10 @@ struct ScanKernels {
   CommaScan (*split_comma)(char *line, uint32_t field_count, uint32_t entries,
                            const FieldSlots &slots);
   // Splits a tab-separated line in place: the first field_count - 1 tabs
-  // before the first NUL become NUL, and the k-th records field k's start at
-  // start[k * start_stride] (field 0 keeps its own). Returns the fields
-  // started, field 0 included.
-  uint32_t (*split_tab)(char *line, uint32_t field_count, uint32_t *start, uint32_t start_stride);
+  // before the first NUL become NUL, and the k-th records field k's start
+  // in rows[k] (field 0 keeps its own). Returns the fields started, field 0
+  // included.
+  uint32_t (*split_tab)(char *line, uint32_t field_count, FLD *rows);
   // Bit k set where block[k] is NUL, for the SCAN_BLOCK bytes at block.
   uint64_t (*nul_bits)(const char *block);
 };
@@ -75,6 +75,9 @@ extern const ScanKernels *const scan_kernel_sets[];
 extern const size_t scan_kernel_set_count;
 // The set the processor runs best: chosen once, at the start of the process.
 extern const ScanKernels *const scan_kernels;
+// True when this processor has the instructions of the set's kernels: the
+// tests, benchmarks and fuzz targets that run every set pass over the others.
+bool scan_kernels_run_here(const ScanKernels *kernels);
 
 inline size_t scan_copy_line(char *to, size_t room, const char *from, size_t n) {
   return scan_kernels->copy_line(to, room, from, n);
@@ -85,9 +88,8 @@ inline void scan_clear_line(char *line, size_t n) {
 inline CharacterScan scan_characters(const char *line, uint32_t n, bool tab_legal) {
   return scan_kernels->check_characters(line, n, tab_legal);
 }
-inline uint32_t scan_tab_fields(char *line, uint32_t field_count, uint32_t *start,
-                                uint32_t start_stride) {
-  return scan_kernels->split_tab(line, field_count, start, start_stride);
+inline uint32_t scan_tab_fields(char *line, uint32_t field_count, FLD *rows) {
+  return scan_kernels->split_tab(line, field_count, rows);
 }
 inline uint64_t scan_nul_bits(const char *block) {
   return scan_kernels->nul_bits(block);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "input/scan.h"
+#include "rules.h"
 
 enum { SCAN_END = SCAN_BUFFER_SIZE - 1 };  // the last byte, always NUL
 
@@ -54,7 +55,7 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
   bool quoted = line[0] == '"';
   uint32_t start = quoted ? 1 : 0, p = start, i = 1;
   line[0] = quoted ? '\0' : line[0];
-  if (entries > 0) slots.start[0] = start;
+  if (entries > 0) slots.rows[0].start = start;
   for (; i < n && p < SCAN_END && line[p] != '\0'; ++p) {
     if (line[p] == '"') {
       quoted = !quoted;
@@ -72,7 +73,7 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
       }
       start = p + 1;
       if (i - 1 < entries) slots.end[i - 1] = end;
-      if (i < entries) slots.start[i * slots.start_stride] = start;
+      if (i < entries) slots.rows[i].start = start;
       ++i;
     }
   }
@@ -87,13 +88,12 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
   return result;
 }
 
-static uint32_t split_tab(char *line, uint32_t field_count, uint32_t *start,
-                          uint32_t start_stride) {
+static uint32_t split_tab(char *line, uint32_t field_count, FLD *rows) {
   uint32_t k = 0;
   for (uint32_t p = 0; p < SCAN_BUFFER_SIZE && line[p] != '\0'; ++p) {
     // Tabs after the last field's start stay in the last field.
     if (line[p] == '\t' && k + 1 < field_count) {
-      start[++k * start_stride] = p + 1;
+      rows[++k].start = p + 1;
       line[p] = '\0';
     }
   }

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "input/scan.h"
+#include "rules.h"
 
 namespace {
 
@@ -179,29 +180,24 @@ inline uint64_t keep_lowest_bits(uint64_t bits, uint32_t count) {
   return kept;
 }
 
+// The start of a field when the caller has no row for it.
+struct FieldStart {
+  uint32_t start;
+};
+
 // A block at a time: the quotes give, as a running parity, which bytes lie
 // inside quotes; the commas outside them are the separators, taken in order
 // until the last field starts. A closing quote is a quote that leaves the
 // quotes; one not followed by the end of a field is a quote error, which
-// ends the split unless the last field started before it.
-SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint32_t entries,
-                                         const FieldSlots &slots) {
-  CommaScan result = {1, 0};
-  if (line[0] == '\0') return result;
-  const uint32_t n = scan_field_limit(field_count);
-  entries = scan_field_limit(entries);
-  // Starts and ends go straight to the caller's slots when there is one
-  // for every field.
-  uint32_t found_starts[SCAN_MAX_FIELDS];
-  uint32_t found_ends[SCAN_MAX_FIELDS];
-  const bool direct = entries >= n;
-  uint32_t *const starts = direct ? slots.start : found_starts;
-  const uint32_t stride = direct ? slots.start_stride : 1;
-  uint32_t *const ends = direct ? slots.end : found_ends;
+// ends the split unless the last field started before it. Records the start
+// (in rows) and end of each of the n fields or fewer that it starts; the
+// line holds a character.
+template <typename Row>
+SCAN_TARGET inline CommaScan split_comma_into(char *line, uint32_t n, Row *rows, uint32_t *ends) {
   const uint64_t opened = line[0] == '"';
   line[0] = opened ? '\0' : line[0];
   uint32_t start = (uint32_t)opened, i = 1;
-  starts[0] = start;
+  rows[0].start = start;
   // A quote at bit 0 of the next block that is already NUL (the opening
   // quote of a field), whether the block begins inside quotes, and whether
   // the byte before it is a quote.
@@ -244,43 +240,45 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
     if (!((quotes_before | quotes_after) & separators) && separators) {
       // No quote next to a separator: the usual plain fields.
       uint32_t *end = ends + i - 1;
-      uint32_t *next_start = starts + i * stride;
+      Row *next_row = rows + i;
       uint32_t p = 0;
       for (; separators; separators &= separators - 1) {
         p = base + lowest_bit(separators);
         line[p] = '\0';
         *end++ = p;
-        *next_start = p + 1;
-        next_start += stride;
+        (next_row++)->start = p + 1;
       }
       start = p + 1;
       i = (uint32_t)(end - ends) + 1;
     } else if (separators && !(separators & ~(quotes_before & quotes_after))) {
       // Quotes on both sides of every separator: the usual quoted fields.
       uint32_t *end = ends + i - 1;
-      uint32_t *next_start = starts + i * stride;
+      Row *next_row = rows + i;
       uint32_t p = 0;
       for (; separators; separators &= separators - 1) {
         p = base + lowest_bit(separators);
         line[p - 1] = line[p] = line[p + 1] = '\0';
         *end++ = (p - 1);
-        *next_start = p + 2;
-        next_start += stride;
+        (next_row++)->start = p + 2;
       }
       start = p + 2;
       i = (uint32_t)(end - ends) + 1;
     }
-    for (; separators; separators &= separators - 1) {
-      const uint32_t k = lowest_bit(separators), p = base + k;
-      const uint32_t closes = (uint32_t)(quotes_before >> k) & 1;
-      const uint32_t opens = (uint32_t)(quotes_after >> k) & 1;
-      line[p - closes] = '\0';
-      line[p] = '\0';
-      line[p + opens] = '\0';
-      ends[i - 1] = (p - closes);
-      start = p + 1 + opens;
-      starts[i * stride] = start;
-      ++i;
+    if (separators) {
+      uint32_t *end = ends + i - 1;
+      Row *next_row = rows + i;
+      for (; separators; separators &= separators - 1) {
+        const uint32_t k = lowest_bit(separators), p = base + k;
+        const uint32_t closes = (uint32_t)(quotes_before >> k) & 1;
+        const uint32_t opens = (uint32_t)(quotes_after >> k) & 1;
+        line[p - closes] = '\0';
+        line[p] = '\0';
+        line[p + opens] = '\0';
+        *end++ = p - closes;
+        start = p + 1 + opens;
+        (next_row++)->start = start;
+      }
+      i = (uint32_t)(end - ends) + 1;
     }
     if (i == n || quote_error || bits.nuls) break;
   }
@@ -294,18 +292,29 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
   uint32_t end = nuls_after ? base + lowest_bit(nuls_after) : first_nul_from(line, start);
   if (!quote_error && n > 1 && i == n && end > start && line[end - 1] == '"') line[--end] = '\0';
   ends[i - 1] = end;
-  result.count = quote_error ? -1 : (int32_t)i;
-  result.started = i < entries ? i : entries;
-  if (!direct)
-    for (uint32_t k = 0; k < result.started; ++k) {
-      slots.start[k * slots.start_stride] = found_starts[k];
-      slots.end[k] = found_ends[k];
-    }
+  return CommaScan{quote_error ? -1 : (int32_t)i, i};
+}
+
+// Starts and ends go straight to the caller's rows when there is one for
+// every field.
+SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint32_t entries,
+                                         const FieldSlots &slots) {
+  if (line[0] == '\0') return CommaScan{1, 0};
+  const uint32_t n = scan_field_limit(field_count);
+  entries = scan_field_limit(entries);
+  if (entries >= n) return split_comma_into(line, n, slots.rows, slots.end);
+  FieldStart found_starts[SCAN_MAX_FIELDS];
+  uint32_t found_ends[SCAN_MAX_FIELDS];
+  CommaScan result = split_comma_into(line, n, found_starts, found_ends);
+  if (result.started > entries) result.started = entries;
+  for (uint32_t k = 0; k < result.started; ++k) {
+    slots.rows[k].start = found_starts[k].start;
+    slots.end[k] = found_ends[k];
+  }
   return result;
 }
 
-SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, uint32_t *start,
-                                      uint32_t start_stride) {
+SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, FLD *rows) {
   const uint32_t separators = field_count > 0 ? field_count - 1 : 0;
   uint32_t k = 0;
   for (uint32_t base = 0; base < SCAN_BUFFER_SIZE && k < separators; base += SCAN_BLOCK) {
@@ -316,13 +325,18 @@ SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, uint32_t
       nuls |= equal_bits(v, '\0') << (VEC_WIDTH * w);
     }
     tabs &= (nuls & (0 - nuls)) - 1;
-    if ((uint32_t)__builtin_popcountll(tabs) > separators - k)
-      tabs = keep_lowest_bits(tabs, separators - k);
+    uint32_t taken = (uint32_t)__builtin_popcountll(tabs);
+    if (taken > separators - k) {
+      taken = separators - k;
+      tabs = keep_lowest_bits(tabs, taken);
+    }
+    FLD *row = rows + k;
     for (; tabs; tabs &= tabs - 1) {
       const uint32_t p = base + lowest_bit(tabs);
       line[p] = '\0';
-      start[++k * start_stride] = p + 1;
+      (++row)->start = p + 1;
     }
+    k += taken;
     if (nuls) break;
   }
   return k + 1;

@@ -14,10 +14,6 @@ uint64_t chunk_nul_bits(const char *chunk) {
 static_assert((uint32_t)SCAN_BUFFER_SIZE == (uint32_t)LINE_BUFFER_SIZE,
               "the kernels scan the run's line buffer");
 
-// A layout's starts are one member of its rows.
-static const uint32_t START_STRIDE = sizeof(FLD) / sizeof(uint32_t);
-static_assert(sizeof(FLD) % sizeof(uint32_t) == 0, "FLD rows are whole words apart");
-
 // The ends of a split whose caller does not ask for them.
 static FieldEnds unused_ends;
 
@@ -25,7 +21,7 @@ static FieldEnds unused_ends;
 // start and end in one pass: the ends of all the fields it starts.
 int32_t split_comma(FLD *layout, uint32_t entry_count, FieldEnds *ends) {
   if (!ends) ends = &unused_ends;
-  const FieldSlots slots = {&layout[0].start, START_STRIDE, ends->end};
+  const FieldSlots slots = {layout, ends->end};
   const CommaScan scan = scan_comma_fields(run_state.line, record_definition->field_count,
                                            scan_field_limit(entry_count), slots);
   ends->count = scan.started;
@@ -33,7 +29,7 @@ int32_t split_comma(FLD *layout, uint32_t entry_count, FieldEnds *ends) {
 }
 
 void split_tab(FLD *layout) {
-  scan_tab_fields(run_state.line, record_definition->field_count, &layout[0].start, START_STRIDE);
+  scan_tab_fields(run_state.line, record_definition->field_count, layout);
 }
 
 uint32_t count_full_fields(FLD *layout) {

@@ -1,7 +1,10 @@
 // Loading the reference data at start-up: the short rule texts (with -x),
 // then the postcodes, the KLEM subject codes and the valid entries of each
 // field. Every line of the three code files is split into the columns
-// Abbrev, Code and Desc; each file either loads whole or ends the run.
+// Abbrev, Code and Desc; each file either loads whole or ends the run: one
+// that opens but cannot be read (a folder in its place, a read error) ends
+// it as one that cannot be opened, since its lines read so far are no list
+// a record may be checked against.
 #include <cstring>
 
 #include "engine.h"
@@ -92,7 +95,8 @@ static void report_loaded(const char *words) {
 }
 
 // Reads every line of the file; hands each line's Code (and Abbrev) to add.
-static void read_code_lines(FILE *file, void (*add)(const char *abbrev, const char *code)) {
+static void read_code_lines(FILE *file, const char *file_name,
+                            void (*add)(const char *abbrev, const char *code)) {
   load_statistics = LoadStatistics{};
   memset(run_state.line, 0, sizeof run_state.line);
   size_t used;
@@ -101,7 +105,9 @@ static void read_code_lines(FILE *file, void (*add)(const char *abbrev, const ch
     if (code) add(abbrev_column(), code);
     memset(run_state.line, 0, used);
   }
+  const bool read_whole = !ferror(file);
   fclose(file);
+  if (!read_whole) cannot_open(file_name);
 }
 
 // One free-standing list from a file of the current or reference directory.
@@ -110,7 +116,7 @@ static void load_code_list(const char *file_name, const char *words, ValidEntryL
   FILE *file = open_code_file(file_name, true);
   if (!file) cannot_open(file_name);
   report_loading(words);
-  read_code_lines(file, add);
+  read_code_lines(file, file_name, add);
   finish_list(list, looked_up);
   report_loaded(words);
 }
@@ -141,7 +147,7 @@ void load_valid_entries(void) {
   FILE *file = open_code_file(file_name, false);
   if (!file) cannot_open(file_name);
   report_loading("Valid Entries");
-  read_code_lines(file, add_field_entry);
+  read_code_lines(file, file_name, add_field_entry);
   for (uint32_t i = 0; i < record_definition->field_count; ++i)
     finish_list(&record_definition->fields[i].valid_entries, true);
   report_loaded("Valid Entries");
@@ -162,6 +168,7 @@ static void load_short_rule_texts(void) {
 }
 
 void load_reference_data(void) {
+  check_long_rule_texts();
   if (run_options.explain) load_short_rule_texts();
   load_postcodes();
   load_klem_codes();

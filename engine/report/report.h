@@ -24,6 +24,7 @@ bool record_has_contract_id(void);
 void load_rule_texts(FILE *short_text_file);
 const char *rule_short_text(uint32_t rule);
 const char *rule_long_text(uint32_t rule);
+void check_long_rule_texts(void);
 void release_rule_texts(void);
 
 void write_report_header(void);

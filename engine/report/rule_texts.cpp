@@ -36,10 +36,21 @@ uint32_t short_text_count;
 char short_text[SHORT_TEXT_LENGTH + 1];
 char long_text[LONG_TEXT_SIZE];
 
+// A rule-text file that opened but cannot be read (a folder in its place, a
+// read error) stops the run as one that cannot be opened, in batch mode too:
+// the texts taken from it would be missing or another rule's.
+[[noreturn]] void unreadable(const char *suffix) {
+  fflush(stdout);
+  fprintf(stderr, "Can't open: %s%s\n", record_definition->record_code, suffix);
+  internal_error(IERR_FINPUT);
+}
+
+// False at the end of the file; a read error stops the run.
 bool read_big_endian(FILE *file, uint32_t *value) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) {
     int c = fgetc(file);
+    if (c == EOF && ferror(file)) unreadable(".bin");
     if (c == EOF) return false;
     v = (v << 8) | (uint32_t)c;
   }
@@ -85,10 +96,12 @@ const RuleTextEntry *find_short_text(uint32_t rule) {
   return nullptr;
 }
 
+// The index was checked against the file's size: a slot that cannot be
+// reached or read is a read error.
 void read_short_text(const RuleTextEntry *entry) {
-  size_t n = 0;
-  if (fseek(short_text_file, (long)entry->offset, SEEK_SET) == 0)
-    n = fread(short_text, 1, SHORT_TEXT_LENGTH, short_text_file);
+  if (fseek(short_text_file, (long)entry->offset, SEEK_SET) != 0) unreadable(".bin");
+  const size_t n = fread(short_text, 1, SHORT_TEXT_LENGTH, short_text_file);
+  if (ferror(short_text_file)) unreadable(".bin");
   short_text[n] = '\0';
 }
 
@@ -182,10 +195,21 @@ const char *rule_long_text(uint32_t rule) {
       if (begins_line && leading_rule_number(line, &number) && number == rule)
         return take_long_text(line, rule);
     }
+    if (ferror(file)) unreadable("rl.csv");
   }
   snprintf(long_text, sizeof long_text, "Long Error Message not found for Rule %s%u",
            rule_number_prefix(rule), rule);
   return long_text;
+}
+
+// The long-text file is opened with the run's files and read only for the
+// batch rule summary, at the end of the run: one that cannot be read stops
+// the run before its first line, as one that cannot be opened does.
+void check_long_rule_texts(void) {
+  FILE *file = run_state.long_message_file;
+  if (!file) return;
+  if (fgetc(file) == EOF && ferror(file)) unreadable("rl.csv");
+  rewind(file);
 }
 
 void release_rule_texts(void) {

@@ -466,11 +466,11 @@ INSTANTIATE_TEST_SUITE_P(Instids, PathInstitution, testing::Values("../x", "/q9z
 // Runs the program as an ordinary user: as root (who may write any file)
 // the run happens in a child that first becomes the user nobody. False when
 // that is not possible (also when that user may not run the program). A
-// program under the launcher runs as it is: the file a mode without write
+// Windows program under wine runs as it is: the file a mode without write
 // permission gives is read-only to it whoever runs it.
 bool run_as_ordinary_user(const WorkDir &dir, const std::vector<std::string> &args,
                           RunResult *result) {
-  if (geteuid() != 0 || under_launcher()) {
+  if (geteuid() != 0 || windows_programs()) {
     *result = dir.run("57026", args);
     return true;
   }

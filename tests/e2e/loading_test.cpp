@@ -144,6 +144,56 @@ TEST(Loading, MissingFilesStopTheRun) {
   }
 }
 
+// A folder in a file's place opens for reading on POSIX systems and then
+// fails every read; Windows does not open it. Either way the run stops as
+// for a missing file, and no list is taken as empty.
+struct UnreadableCase {
+  const char *folder;  // made in place of the file
+  std::vector<std::string> args;
+  int status;
+  const char *stderr_tail;
+};
+
+TEST(Loading, UnreadableFilesStopTheRun) {
+  const char *const batch_stop = "00000000 #############    ### ######## 4      ####   #\n";
+  const UnreadableCase cases[] = {
+      {"postcode.csv", {"data.csv"}, 255, "Can't open: postcode.csv\n57026- Internal Error: #4\n"},
+      // Found in the second place, the reference directory: named as it was looked for.
+      {"ref/postcode.csv",
+       {"data.csv", "-pref/"},
+       255,
+       "Can't open: postcode.csv\n57026- Internal Error: #4\n"},
+      {"klemcode.csv", {"data.csv"}, 255, "Can't open: klemcode.csv\n57026- Internal Error: #4\n"},
+      {"57026va.csv", {"data.csv"}, 255, "Can't open: 57026va.csv\n57026- Internal Error: #4\n"},
+      {"57026.bin", {"data.csv", "-x"}, 255, "Can't open: 57026.bin\n57026- Internal Error: #4\n"},
+      // A normal run does not read the long texts.
+      {"57026rl.csv", {"data.csv"}, 1, ""},
+      // Batch mode: the code files stop silently, the rule texts do not.
+      {"57026va.csv", {"data.csv", "-f3", "-obatch.out"}, 4, ""},
+      {"57026.bin", {"data.csv", "-f3", "-obatch.out"}, 4, "Can't open: 57026.bin\n"},
+      {"57026rl.csv", {"data.csv", "-f3", "-obatch.out"}, 4, "Can't open: 57026rl.csv\n"},
+  };
+  for (const UnreadableCase &c : cases) {
+    Fixture f;
+    const std::string folder = c.folder;
+    const size_t slash = folder.find('/');
+    f.dir.remove(folder.substr(slash == std::string::npos ? 0 : slash + 1));
+    if (slash != std::string::npos) mkdir(f.dir.file(folder.substr(0, slash)).c_str(), 0755);
+    ASSERT_EQ(mkdir(f.dir.file(folder).c_str(), 0755), 0) << folder;
+    RunResult r = f.dir.run("57026", c.args);
+    EXPECT_EQ(r.status, c.status) << folder << r;
+    const bool batch = c.args.size() > 2 && c.args[1] == "-f3";
+    if (batch) {
+      EXPECT_EQ(r.err, c.stderr_tail + std::string(batch_stop)) << folder << r;
+      EXPECT_NE(f.dir.read("00000003.INF").find("InternalError=IERR_FINPUT"), std::string::npos)
+          << folder << r;
+    } else {
+      EXPECT_EQ(r.err, banner + std::string(c.stderr_tail)) << folder << r;
+      EXPECT_EQ(r.out.find("Complete.") == std::string::npos, c.status == 255) << folder << r;
+    }
+  }
+}
+
 TEST(Loading, OverlongReferencePathIsRefused) {
   Fixture f;
   f.dir.remove("klemcode.csv");

@@ -17,7 +17,7 @@ const std::string kBadStaffId =
     "99991231,XX,2,54D,9999999";
 
 // Every line of the text ends as the platform ends lines: CR LF for the
-// programs under the launcher (Windows), LF alone otherwise.
+// Windows programs, LF alone otherwise.
 void expect_platform_line_ends(const WorkDir &dir, const std::string &name) {
   const std::string text = dir.read_bytes(name);
   ASSERT_FALSE(text.empty()) << name;
@@ -28,7 +28,7 @@ void expect_platform_line_ends(const WorkDir &dir, const std::string &name) {
     crlf += text[i] == '\n' && i > 0 && text[i - 1] == '\r';
   }
   EXPECT_GT(lf, 0u) << name;
-  EXPECT_EQ(cr, under_launcher() ? lf : 0u) << name << ":\n" << text;
+  EXPECT_EQ(cr, windows_programs() ? lf : 0u) << name << ":\n" << text;
   EXPECT_EQ(crlf, cr) << name << ":\n" << text;
 }
 

@@ -347,7 +347,7 @@ TEST(Run, NormalRunReportNamesAndAlternateReportName) {
 TEST(Run, ReadErrorIsNoEndOfFile) {
   // A directory opens for reading here and then fails every read; Windows
   // does not open it at all, and the run stops before its first line.
-  const bool opens = !under_launcher();
+  const bool opens = !windows_programs();
   WorkDir dir;
   write_reference_files(dir);
   mkdir(dir.file("folder").c_str(), 0755);

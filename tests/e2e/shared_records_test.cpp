@@ -79,7 +79,8 @@ class SharedRecords : public testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become an ordinary user";
     // Windows has no user and group ids to become, and wine maps every file
     // to the one user who runs it.
-    if (under_launcher()) GTEST_SKIP() << "needs POSIX user ids, which a launcher does not have";
+    if (windows_programs())
+      GTEST_SKIP() << "needs POSIX user ids, which the Windows programs do not have";
     reference = reference_run();
     ASSERT_EQ(reference.result.status, 1) << reference.result;
     ASSERT_NE(reference.control.find("NumberOfRecords="), std::string::npos);

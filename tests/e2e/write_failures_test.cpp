@@ -41,12 +41,12 @@ bool have_full_device() {
   return stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-// A file-size limit set for a launcher such as wine does not reach the
-// program's writes as a full disk would (under wine a run under a limit of 0
-// bytes writes its files whole), so such cases run only natively; the cases
-// that write to /dev/full run under the launcher too.
+// A file-size limit set for wine does not reach the Windows program's
+// writes as a full disk would (under wine a run under a limit of 0 bytes
+// writes its files whole), so such cases pass over the Windows programs; the
+// cases that write to /dev/full run under every launcher.
 bool file_size_limits_apply() {
-  return !under_launcher();
+  return !windows_programs();
 }
 const char *const kNoFileSizeLimits = "a file-size limit does not reach a launched program";
 

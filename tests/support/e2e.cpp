@@ -29,9 +29,10 @@ static std::string slurp(const std::string &path) {
   return s.str();
 }
 
-// Programs built for another platform run through a launcher: the words of
-// DORV_TEST_LAUNCHER (such as "wine") put before the program, which is
-// <code>.exe in the folder DORV_TEST_PROGRAMS.
+// Programs may run through a launcher: the words of DORV_TEST_LAUNCHER put
+// before the program. With DORV_TEST_PROGRAMS the programs are the Windows
+// ones, <code>.exe in that folder, under wine; without it the launcher (an
+// emulator such as "qemu-x86_64 -cpu Nehalem") runs the build's own.
 static std::vector<std::string> launcher_words() {
   std::vector<std::string> words;
   const char *launcher = getenv("DORV_TEST_LAUNCHER");
@@ -45,6 +46,12 @@ bool under_launcher() {
   return launched;
 }
 
+bool windows_programs() {
+  const char *programs = getenv("DORV_TEST_PROGRAMS");
+  static const bool windows = under_launcher() && programs && *programs;
+  return windows;
+}
+
 static std::string with_lf_line_ends(std::string text) {
   size_t to = 0;
   for (size_t from = 0; from < text.size(); ++from)
@@ -54,20 +61,24 @@ static std::string with_lf_line_ends(std::string text) {
   return text;
 }
 
-// The launcher hands a program its full Windows path as argv[0] ("Z:" and
-// the path with backslashes), where a console passes what was typed; and
-// that platform ends lines with CR LF. Its console output and files are
-// compared with the program named as the test names it and LF line ends.
+// The launcher hands a program its full path as argv[0] (under wine its
+// Windows path, "Z:" and the path with backslashes), where a console passes
+// what was typed; and Windows ends lines with CR LF. The console output and
+// files are compared with the program named as the test names it and, for
+// the Windows programs, LF line ends.
 static std::string as_launched_text(std::string text) {
   for (const char *code : {"57026", "57025"}) {
-    std::string shown = "Z:" + program_path(code);
-    for (char &c : shown)
-      if (c == '/') c = '\\';
+    std::string shown = program_path(code);
+    if (windows_programs()) {
+      shown = "Z:" + shown;
+      for (char &c : shown)
+        if (c == '/') c = '\\';
+    }
     const std::string name = code;
     for (size_t at = text.find(shown); at != std::string::npos; at = text.find(shown, at))
       text.replace(at, shown.size(), name), at += name.size();
   }
-  return with_lf_line_ends(text);
+  return windows_programs() ? with_lf_line_ends(text) : text;
 }
 
 WorkDir::WorkDir() {
@@ -131,6 +142,11 @@ RunResult WorkDir::run(const std::string &record_code, const std::vector<std::st
   argv.insert(argv.end(), args.begin(), args.end());
   if (!under_launcher()) return run_command(program_path(record_code), argv, input);
   std::vector<std::string> launched = launcher_words();
+  // qemu-user passes the program the name typed after -0 as argv[0], as a
+  // console does; limits on what a run may write then count the same bytes.
+  const std::string &launcher = launched[0];
+  const size_t base = launcher.find_last_of('/') + 1;
+  if (launcher.compare(base, 5, "qemu-") == 0) launched.insert(launched.end(), {"-0", record_code});
   launched.push_back(program_path(record_code));
   launched.insert(launched.end(), args.begin(), args.end());
   RunResult r = run_command(launched[0], launched, input);
@@ -187,7 +203,7 @@ std::vector<std::string> directory_entries(const std::string &path) {
 
 std::string program_path(const std::string &record_code) {
   const char *programs = getenv("DORV_TEST_PROGRAMS");
-  if (under_launcher() && programs && *programs) {
+  if (windows_programs()) {
     char *folder = realpath(programs, nullptr);  // the name the launcher shows is absolute
     std::string path = std::string(folder ? folder : programs) + "/" + record_code + ".exe";
     free(folder);

@@ -79,13 +79,20 @@ std::string fixed_joined(const std::vector<std::string> &values, const std::vect
 // The names in a folder but "." and "..", in the order the folder lists them.
 std::vector<std::string> directory_entries(const std::string &path);
 
-// Path of the built program of a record code (or of "dorv-summary"): under
-// a launcher the program in the folder DORV_TEST_PROGRAMS.
+// Path of the built program of a record code (or of "dorv-summary"): for
+// the Windows programs the program in the folder DORV_TEST_PROGRAMS.
 std::string program_path(const std::string &record_code);
-// True when the programs run through a launcher (DORV_TEST_LAUNCHER, such
-// as "wine" for the Windows programs). Their console output and the text
-// files read back with WorkDir::read then have CR LF read as LF.
+// True when the programs run through a launcher (DORV_TEST_LAUNCHER: "wine"
+// for the Windows programs, or an emulator of another processor such as
+// "qemu-x86_64 -cpu Nehalem" for the build's own). Their console output and
+// the text files read back with WorkDir::read then name the program as
+// typed, without the full path the launcher passes.
 bool under_launcher();
+// True when the programs under the launcher are the Windows ones
+// (DORV_TEST_PROGRAMS is set): what is read back with WorkDir::read then has
+// CR LF read as LF, and the tests that need POSIX users, limits or a
+// folder opened as a file pass over them.
+bool windows_programs();
 // Directories of the shipped data and of the data the build makes.
 std::string source_data_dir();
 std::string build_data_dir();

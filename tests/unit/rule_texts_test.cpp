@@ -1,5 +1,6 @@
 // Rule texts: the short-text index file and the long-text lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -171,6 +172,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "Long Error Message malformed for Rule 31022"},
         LongCase{"EmptyQuotedText", kHeader + "31022,a,b,c,\"\"\n", 31022, ""}),
     [](const testing::TestParamInfo<LongCase> &info) { return std::string(info.param.name); });
+
+// A read error during the run, not the end of the file, stops it as a file
+// that cannot be opened does (a folder in a file's place, which fails at
+// start-up, is a case of the end-to-end tests): the file's descriptor is
+// made one that refuses reads.
+void refuse_reads(FILE *file) {
+  FILE *write_only = fopen("/dev/null", "w");
+  ASSERT_NE(write_only, nullptr);
+  ASSERT_EQ(dup2(fileno(write_only), fileno(file)), fileno(file));
+}
+
+TEST(RuleTextsDeathTest, ReadErrorAtALookupStopsTheRun) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        // Unbuffered: the lookup reads the file, not what the load left in a buffer.
+        FILE *file = tmpfile();
+        setvbuf(file, nullptr, _IONBF, 0);
+        const std::string content = short_text_file({{30949, "Check digit"}});
+        fwrite(content.data(), 1, content.size(), file);
+        rewind(file);
+        engine_reset(&contract_definition);
+        run_options.explain = 1;
+        load_rule_texts(file);
+        refuse_reads(file);
+        rule_short_text(30949);
+      },
+      testing::ExitedWithCode(255), "^Can't open: 57026.bin\n.*Internal Error: #4\n$");
+  EXPECT_EXIT(
+      {
+        engine_reset(&contract_definition);
+        run_options.batch_mode = 1;
+        run_state.long_message_file = file_holding(kHeader + "31022,17,9,x,\"Text\"\n");
+        refuse_reads(run_state.long_message_file);
+        rule_long_text(31022);
+      },
+      testing::ExitedWithCode(IERR_FINPUT), "^Can't open: 57026rl.csv\n");
+}
 
 TEST(LongText, NoFileGivesNotFoundText) {
   engine_reset(&contract_definition);

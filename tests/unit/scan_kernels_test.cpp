@@ -8,6 +8,7 @@
 #include <string>
 
 #include "input/scan.h"
+#include "rules.h"
 
 namespace {
 
@@ -15,90 +16,96 @@ struct KernelLine {
   alignas(64) char bytes[SCAN_BUFFER_SIZE];
 };
 
-// The kernel sets to check: all but the scalar one, the reference.
-std::vector<const ScanKernels *> vector_kernels() {
-  std::vector<const ScanKernels *> sets;
-  for (size_t k = 1; k < scan_kernel_set_count; ++k) sets.push_back(scan_kernel_sets[k]);
-  return sets;
-}
-
-TEST(ScanKernels, TheChosenSetIsOneOfThem) {
+TEST(ScanKernels, TheChosenSetIsOneOfThemAndRunsHere) {
   bool listed = false;
   for (size_t k = 0; k < scan_kernel_set_count; ++k) listed |= scan_kernel_sets[k] == scan_kernels;
   EXPECT_TRUE(listed);
+  EXPECT_TRUE(scan_kernels_run_here(scan_kernels)) << scan_kernels->name;
   EXPECT_STREQ(scan_kernel_sets[0]->name, "scalar");
 }
 
+// The kernel sets to check: all but the scalar one, the reference. A set
+// whose instructions the processor lacks is skipped, saying so.
+std::vector<const ScanKernels *> vector_kernel_sets() {
+  return std::vector<const ScanKernels *>(scan_kernel_sets + 1,
+                                          scan_kernel_sets + scan_kernel_set_count);
+}
+
+class VectorKernels : public testing::TestWithParam<const ScanKernels *> {
+ protected:
+  void SetUp() override {
+    if (!scan_kernels_run_here(kernels))
+      GTEST_SKIP() << "the " << kernels->name
+                   << " kernels are not run: this processor lacks their instructions";
+  }
+  const ScanKernels *const kernels = GetParam();
+};
+
 // A line read: the bytes up to the line feed copied, nothing past the room
 // written, and a cleared line left all NUL.
-TEST(ScanKernels, LineCopiedAlike) {
+TEST_P(VectorKernels, LineCopiedAlike) {
   std::mt19937 random(18);
   static KernelLine source, got, want;
-  for (const ScanKernels *kernels : vector_kernels()) {
-    for (uint32_t offset = 0; offset < 64; ++offset)
-      for (uint32_t n = 1; n <= 140; ++n)
-        for (uint32_t feed = 0; feed <= n; feed += 1 + (feed > 70 ? 3 : 0)) {
-          char *from = source.bytes + offset;
-          for (uint32_t k = 0; k < n + 40; ++k) from[k] = (char)('a' + random() % 26);
-          if (feed < n) from[feed] = '\n';
-          if (random() % 4 == 0 && feed + 1 < n) from[feed + 1 + random() % (n - feed - 1)] = '\n';
-          from[n] = '\n';  // just past the bytes given: never taken
-          const uint32_t at = random() % 40, room = n + random() % 40;
-          memset(got.bytes, 0, sizeof got.bytes);
-          memset(want.bytes, 0, sizeof want.bytes);
-          const size_t taken = kernels->copy_line(got.bytes + at, room, from, n);
-          ASSERT_EQ(taken, scan_scalar.copy_line(want.bytes + at, room, from, n))
-              << kernels->name << " offset " << offset << " n " << n << " feed " << feed;
-          ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
-          memset(got.bytes, 'x', sizeof got.bytes);
-          kernels->clear_line(got.bytes, n);
-          for (uint32_t k = 0; k < n; ++k) ASSERT_EQ(got.bytes[k], '\0') << kernels->name;
-        }
+  for (uint32_t offset = 0; offset < 64; ++offset)
+    for (uint32_t n = 1; n <= 140; ++n)
+      for (uint32_t feed = 0; feed <= n; feed += 1 + (feed > 70 ? 3 : 0)) {
+        char *from = source.bytes + offset;
+        for (uint32_t k = 0; k < n + 40; ++k) from[k] = (char)('a' + random() % 26);
+        if (feed < n) from[feed] = '\n';
+        if (random() % 4 == 0 && feed + 1 < n) from[feed + 1 + random() % (n - feed - 1)] = '\n';
+        from[n] = '\n';  // just past the bytes given: never taken
+        const uint32_t at = random() % 40, room = n + random() % 40;
+        memset(got.bytes, 0, sizeof got.bytes);
+        memset(want.bytes, 0, sizeof want.bytes);
+        const size_t taken = kernels->copy_line(got.bytes + at, room, from, n);
+        ASSERT_EQ(taken, scan_scalar.copy_line(want.bytes + at, room, from, n))
+            << kernels->name << " offset " << offset << " n " << n << " feed " << feed;
+        ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
+        memset(got.bytes, 'x', sizeof got.bytes);
+        kernels->clear_line(got.bytes, n);
+        for (uint32_t k = 0; k < n; ++k) ASSERT_EQ(got.bytes[k], '\0') << kernels->name;
+      }
+}
+
+TEST_P(VectorKernels, NulBitsAlike) {
+  std::mt19937 random(81);
+  static KernelLine line;
+  for (uint32_t round = 0; round < 20000; ++round) {
+    for (uint32_t k = 0; k < SCAN_BLOCK; ++k) line.bytes[k] = (char)(random() % 4 ? 'a' : 0);
+    line.bytes[round % SCAN_BLOCK] = '\0';
+    ASSERT_EQ(kernels->nul_bits(line.bytes), scan_scalar.nul_bits(line.bytes)) << kernels->name;
   }
 }
 
-TEST(ScanKernels, NulBitsAlike) {
-  std::mt19937 random(81);
-  static KernelLine line;
-  for (const ScanKernels *kernels : vector_kernels())
-    for (uint32_t round = 0; round < 20000; ++round) {
-      for (uint32_t k = 0; k < SCAN_BLOCK; ++k) line.bytes[k] = (char)(random() % 4 ? 'a' : 0);
-      line.bytes[round % SCAN_BLOCK] = '\0';
-      ASSERT_EQ(kernels->nul_bits(line.bytes), scan_scalar.nul_bits(line.bytes)) << kernels->name;
-    }
-}
-
-TEST(ScanKernels, CharacterCheckAlike) {
+TEST_P(VectorKernels, CharacterCheckAlike) {
   std::mt19937 random(1818);
   static KernelLine line;
   const uint8_t special[] = {0x00, '\t', '\n', '\v', '\f', '\r', 0x1F, ' ', 0x7F, 0x80, 0xFF, 0x9F};
-  for (const ScanKernels *kernels : vector_kernels()) {
-    for (uint32_t round = 0; round < 40000; ++round) {
-      const uint32_t n = round % 7 == 0 ? random() % 4095 : random() % 140;
-      memset(line.bytes, 0, sizeof line.bytes);
-      for (uint32_t k = 0; k < n; ++k) line.bytes[k] = (char)(0x20 + random() % 0x60);
-      // One to three special bytes, the first at each position in turn.
-      const uint32_t specials = n == 0 ? 0 : 1 + random() % 3;
-      for (uint32_t s = 0; s < specials; ++s) {
-        const uint32_t at = s == 0 ? round % n : random() % n;
-        line.bytes[at] = (char)special[random() % sizeof special];
-      }
-      // What lies past the line must not count.
-      for (uint32_t k = n; k < n + 64 && k < SCAN_BUFFER_SIZE; ++k)
-        line.bytes[k] = (char)(random() % 3 == 0 ? '\t' : 0x80);
-      for (bool tab_legal : {false, true}) {
-        const CharacterScan got = kernels->check_characters(line.bytes, n, tab_legal);
-        const CharacterScan want = scan_scalar.check_characters(line.bytes, n, tab_legal);
-        ASSERT_EQ(got.first_illegal, want.first_illegal) << kernels->name << " round " << round;
-        ASSERT_EQ(got.folded, want.folded) << kernels->name << " round " << round;
-      }
+  for (uint32_t round = 0; round < 40000; ++round) {
+    const uint32_t n = round % 7 == 0 ? random() % 4095 : random() % 140;
+    memset(line.bytes, 0, sizeof line.bytes);
+    for (uint32_t k = 0; k < n; ++k) line.bytes[k] = (char)(0x20 + random() % 0x60);
+    // One to three special bytes, the first at each position in turn.
+    const uint32_t specials = n == 0 ? 0 : 1 + random() % 3;
+    for (uint32_t s = 0; s < specials; ++s) {
+      const uint32_t at = s == 0 ? round % n : random() % n;
+      line.bytes[at] = (char)special[random() % sizeof special];
+    }
+    // What lies past the line must not count.
+    for (uint32_t k = n; k < n + 64 && k < SCAN_BUFFER_SIZE; ++k)
+      line.bytes[k] = (char)(random() % 3 == 0 ? '\t' : 0x80);
+    for (bool tab_legal : {false, true}) {
+      const CharacterScan got = kernels->check_characters(line.bytes, n, tab_legal);
+      const CharacterScan want = scan_scalar.check_characters(line.bytes, n, tab_legal);
+      ASSERT_EQ(got.first_illegal, want.first_illegal) << kernels->name << " round " << round;
+      ASSERT_EQ(got.folded, want.folded) << kernels->name << " round " << round;
     }
   }
 }
 
 struct SplitOutcome {
   CommaScan scan;
-  uint32_t starts[SCAN_MAX_FIELDS];
+  FLD rows[SCAN_MAX_FIELDS];
   uint32_t ends[SCAN_MAX_FIELDS];
   KernelLine line;
 };
@@ -108,7 +115,7 @@ SplitOutcome split_with(const ScanKernels *kernels, const std::string &text, uin
   SplitOutcome out;
   memset(&out, 0, sizeof out);
   memcpy(out.line.bytes, text.data(), text.size());
-  const FieldSlots slots = {out.starts, 1, out.ends};
+  const FieldSlots slots = {out.rows, out.ends};
   out.scan = kernels->split_comma(out.line.bytes, field_count, entries, slots);
   return out;
 }
@@ -148,54 +155,61 @@ void expect_split_alike(const ScanKernels *kernels, const std::string &text) {
     ASSERT_EQ(got.scan.count, want.scan.count) << where;
     ASSERT_EQ(got.scan.started, want.scan.started) << where;
     ASSERT_EQ(memcmp(got.line.bytes, want.line.bytes, SCAN_BUFFER_SIZE), 0) << where;
+    // Nothing but the starts of the rows is written.
+    ASSERT_EQ(memcmp(got.rows, want.rows, sizeof got.rows), 0) << where;
     for (uint32_t f = 0; f < want.scan.started; ++f) {
-      ASSERT_EQ(got.starts[f], want.starts[f]) << where << " field " << f;
+      ASSERT_EQ(got.rows[f].start, want.rows[f].start) << where << " field " << f;
       ASSERT_EQ(got.ends[f], want.ends[f]) << where << " field " << f;
     }
   }
 }
 
-TEST(ScanKernels, CommaSplitAlike) {
+TEST_P(VectorKernels, CommaSplitAlike) {
   std::mt19937 random(20261221);
-  for (const ScanKernels *kernels : vector_kernels()) {
-    for (uint32_t round = 0; round < 30000; ++round) {
-      expect_split_alike(kernels, random_split_line(random, round));
+  for (uint32_t round = 0; round < 30000; ++round) {
+    expect_split_alike(kernels, random_split_line(random, round));
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  // Each separator, quote and line end moved across the block boundaries.
+  for (const char *shape : {"x,\"y\",z", "\"x\",\"\",z\"", "x\"y\"z", "x,\"", "\",\","}) {
+    for (uint32_t at = 0; at < 3 * SCAN_BLOCK; ++at) {
+      std::string text(at, 'a');
+      for (uint32_t k = 0; k < at; k += 7) text[k] = ',';
+      expect_split_alike(kernels, text + shape + std::string(70, 'b'));
       if (testing::Test::HasFatalFailure()) return;
-    }
-    // Each separator, quote and line end moved across the block boundaries.
-    for (const char *shape : {"x,\"y\",z", "\"x\",\"\",z\"", "x\"y\"z", "x,\"", "\",\","}) {
-      for (uint32_t at = 0; at < 3 * SCAN_BLOCK; ++at) {
-        std::string text(at, 'a');
-        for (uint32_t k = 0; k < at; k += 7) text[k] = ',';
-        expect_split_alike(kernels, text + shape + std::string(70, 'b'));
-        if (testing::Test::HasFatalFailure()) return;
-      }
     }
   }
 }
 
-TEST(ScanKernels, TabSplitAlike) {
+TEST_P(VectorKernels, TabSplitAlike) {
   std::mt19937 random(1816);
   const char alphabet[] = {'a', 'b', '\t', '\t', ' ', '\0'};
   static KernelLine got, want;
-  for (const ScanKernels *kernels : vector_kernels()) {
-    for (uint32_t round = 0; round < 20000; ++round) {
-      const size_t length = random() % (round % 50 == 0 ? SCAN_BUFFER_SIZE : 200);
-      memset(want.bytes, 0, sizeof want.bytes);
-      for (size_t k = 0; k < length; ++k)
-        want.bytes[k] = alphabet[random() % (sizeof alphabet - (random() % 8 ? 1 : 0))];
-      want.bytes[SCAN_BUFFER_SIZE - 1] = '\0';
-      memcpy(got.bytes, want.bytes, sizeof got.bytes);
-      for (uint32_t field_count : {32u, 23u, 2u, 1u, 64u}) {
-        uint32_t got_starts[SCAN_MAX_FIELDS] = {}, want_starts[SCAN_MAX_FIELDS] = {};
-        const uint32_t started = kernels->split_tab(got.bytes, field_count, got_starts, 1);
-        ASSERT_EQ(started, scan_scalar.split_tab(want.bytes, field_count, want_starts, 1))
-            << kernels->name << " round " << round;
-        ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
-        ASSERT_EQ(memcmp(got_starts, want_starts, sizeof got_starts), 0) << kernels->name;
-      }
+  for (uint32_t round = 0; round < 20000; ++round) {
+    const size_t length = random() % (round % 50 == 0 ? SCAN_BUFFER_SIZE : 200);
+    memset(want.bytes, 0, sizeof want.bytes);
+    for (size_t k = 0; k < length; ++k)
+      want.bytes[k] = alphabet[random() % (sizeof alphabet - (random() % 8 ? 1 : 0))];
+    want.bytes[SCAN_BUFFER_SIZE - 1] = '\0';
+    memcpy(got.bytes, want.bytes, sizeof got.bytes);
+    for (uint32_t field_count : {32u, 23u, 2u, 1u, 64u}) {
+      static FLD got_rows[SCAN_MAX_FIELDS], want_rows[SCAN_MAX_FIELDS];
+      memset(got_rows, 0, sizeof got_rows);
+      memset(want_rows, 0, sizeof want_rows);
+      const uint32_t started = kernels->split_tab(got.bytes, field_count, got_rows);
+      ASSERT_EQ(started, scan_scalar.split_tab(want.bytes, field_count, want_rows))
+          << kernels->name << " round " << round;
+      ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
+      ASSERT_EQ(memcmp(got_rows, want_rows, sizeof got_rows), 0) << kernels->name;
     }
   }
 }
+
+// A build for another processor has the scalar kernels alone.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorKernels);
+INSTANTIATE_TEST_SUITE_P(EverySet, VectorKernels, testing::ValuesIn(vector_kernel_sets()),
+                         [](const testing::TestParamInfo<const ScanKernels *> &info) {
+                           return std::string(info.param->name);
+                         });
 
 }  // namespace

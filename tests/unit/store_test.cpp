@@ -2,7 +2,10 @@
 // statistics, trimming, the lookup index, and the memory-failure stops.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -177,8 +180,27 @@ void limit_memory_and_reset(uint32_t step, bool batch) {
 #define SKIP_UNDER_ASAN() (void)0
 #endif
 
+// Whether the limit reaches this process: an emulator that runs the tests
+// for another processor (qemu-user) accepts it and keeps its own address
+// space. A child tries an allocation beyond it.
+bool address_space_limit_applies(void) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit limit = {1u << 30, 1u << 30};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(1);
+    void *volatile block = malloc((size_t)3 << 30);
+    _exit(block ? 1 : 0);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 TEST(StoreDeathTest, MemoryFailuresStopWithInternalErrorSix) {
   SKIP_UNDER_ASAN();
+  if (!address_space_limit_applies())
+    GTEST_SKIP() << "an address-space limit does not reach this process (an emulator?)";
   const uint32_t step = 500000000;  // 4 GB of slots, 0.5 GB per text block
   EXPECT_EXIT(
       {
