@@ -14,23 +14,9 @@
 #include <vector>
 
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
-
-const std::string banner =
-    "DORV Record Validation Program\n57026.\nValidation Rules Version 1.2\n"
-    "Date written: 2007-08-31 10:04:56\n";
-
-const std::string loading =
-    "Processing data file data.csv.\n"
-    "Loading POSTCODEs\nFinished Reading 1 POSTCODEs.\n"
-    "POSTCODEs need 11 bytes of memory. 0 Reallocations were made\n\n"
-    "Loading KLEMCODEs\nFinished Reading 1 KLEMCODEs.\n"
-    "KLEMCODEs need 8 bytes of memory. 0 Reallocations were made\n\n"
-    "Loading Valid Entries\nFinished Reading 1 Valid Entries.\n"
-    "Valid Entries need 9 bytes of memory. 0 Reallocations were made\n\n";
-
-const std::string plain_header = "\n\nRecord   ID               Fld Abbrev   Error  Sev.  Data\n";
 
 const std::string too_long = "Line longer than 4094 characters in Line ";
 
@@ -163,7 +149,8 @@ TEST_P(LongLine, ReportsTheLineOnceAndKeepsTheLineCount) {
   args.insert(args.end(), c.args.begin(), c.args.end());
   RunResult r = dir.run("57026", args);
 
-  std::string report = plain_header, err = banner, out = loading;
+  std::string report = plain_report_header, err = contract_banner,
+              out = "Processing data file data.csv.\n" + contract_small_loading;
   for (const StructureError &e : c.errors) {
     report += "\ndata.csv         Line " + line_number(e.line) + ": Data Structure Error " +
               e.message + "\n";
@@ -191,21 +178,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, LongLine, testing::ValuesIn(long_line_cases),
                            return i.param.name;
                          });
 
-typedef std::tuple<unsigned, unsigned, unsigned> Failure;  // line, field number, rule
-
 // The failures that a plain error report lists for lines other than the one given.
 std::set<Failure> failures_off_line(const std::string &report, unsigned skipped) {
-  std::set<Failure> failures;
-  std::istringstream lines(report);
-  std::string line;
-  while (std::getline(lines, line)) {
-    unsigned long number = 0;
-    unsigned field = 0, rule = 0;
-    char id[32], name[16];
-    if (sscanf(line.c_str(), "%8lu %31s %3u %15s %6u", &number, id, &field, name, &rule) == 5 &&
-        number != skipped)
-      failures.insert(Failure((unsigned)number, field, rule));
-  }
+  std::set<Failure> failures = reported_failures(report);
+  for (auto f = failures.begin(); f != failures.end();)
+    f = std::get<0>(*f) == skipped ? failures.erase(f) : std::next(f);
   return failures;
 }
 

@@ -6,22 +6,9 @@
 #include <string>
 
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
-
-const std::string banner_57026 =
-    "DORV Record Validation Program\n57026.\nValidation Rules Version 1.2\n"
-    "Date written: 2007-08-31 10:04:56\n";
-
-const std::string loading_57026 =
-    "Loading POSTCODEs\nFinished Reading 1 POSTCODEs.\n"
-    "POSTCODEs need 11 bytes of memory. 0 Reallocations were made\n\n"
-    "Loading KLEMCODEs\nFinished Reading 1 KLEMCODEs.\n"
-    "KLEMCODEs need 8 bytes of memory. 0 Reallocations were made\n\n"
-    "Loading Valid Entries\nFinished Reading 1 Valid Entries.\n"
-    "Valid Entries need 9 bytes of memory. 0 Reallocations were made\n\n";
-
-const std::string plain_header = "\n\nRecord   ID               Fld Abbrev   Error  Sev.  Data\n";
 
 const std::string info_after_start =
     "[Main]\nRulesVersion=1.2\nVersion=2.27\nDateWritten=2007-08-31 10:04:56\n\n";
@@ -44,14 +31,14 @@ TEST(Run, CleanFileConsoleReportAndInformationFile) {
   dir.write("data.csv", record() + "\n" + record() + "\r\n" + record("0002"));
   RunResult r = dir.run("57026", {"data.csv", "-n"});
   EXPECT_EQ(r.status, 1) << r;
-  EXPECT_EQ(r.err, banner_57026) << r;
+  EXPECT_EQ(r.err, contract_banner) << r;
   EXPECT_EQ(without_timing(r.out),
-            "Processing data file data.csv.\n" + loading_57026 +
+            "Processing data file data.csv.\n" + contract_small_loading +
                 "\n00000000: ...\n\nComplete. 3 lines from data.csv were processed \n"
                 "0 seconds elapsed. 3 records/second.\n0 Errors in 57026.err\n"
                 "0 Warnings in 57026.err\n")
       << r;
-  EXPECT_EQ(dir.read("57026.err"), plain_header);
+  EXPECT_EQ(dir.read("57026.err"), plain_report_header);
   // Every rewrite of the store reverses the order of what it read.
   EXPECT_EQ(without_timing(dir.read("57026.INF")),
             "[Main]\nChecksum=24\nNumberOfErrors=0\nDateWritten=2007-08-31 10:04:56\n"
@@ -66,8 +53,9 @@ TEST(Run, EmptyFileProcessesNoLine) {
   dir.write("data.csv", "");
   RunResult r = dir.run("57026", {"data.csv"});
   EXPECT_EQ(r.status, 1) << r;
-  EXPECT_NE(r.out.find(loading_57026 + "\n\nComplete. 0 lines from data.csv were processed \n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(contract_small_loading + "\n\nComplete. 0 lines from data.csv were processed \n"),
+      std::string::npos)
       << r;
 }
 
@@ -87,7 +75,7 @@ TEST(Run, ProgressRowsOfFifty) {
   for (int i = 0; i < 120; ++i) data += record() + "\n";
   dir.write("data.csv", data);
   RunResult r = dir.run("57026", {"data.csv", "-n"});
-  EXPECT_NE(r.out.find(loading_57026 + "\n00000000: " + std::string(50, '.') +
+  EXPECT_NE(r.out.find(contract_small_loading + "\n00000000: " + std::string(50, '.') +
                        "\n00000050: " + std::string(50, '.') +
                        "\n00000100: " + std::string(20, '.') + "\n\nComplete. 120 lines"),
             std::string::npos)
@@ -117,14 +105,14 @@ TEST_P(IllegalCharacter, StopsTheRunOnItsLine) {
   std::string message = "\nIllegal character (" + c.shown +
                         ") in Data File, Line 2 at position 13.\n"
                         "Processing terminated due to illegal character.\n";
-  EXPECT_EQ(
-      dir.read("57026.err"),
-      plain_header + "\ndata.csv         Line 00000002: Data Structure Error " + message + "\n");
-  EXPECT_EQ(r.err, banner_57026 +
+  EXPECT_EQ(dir.read("57026.err"), plain_report_header +
+                                       "\ndata.csv         Line 00000002: Data Structure Error " +
+                                       message + "\n");
+  EXPECT_EQ(r.err, contract_banner +
                        "\ndata.csv         Line 00000002: Data Structure Error, please see error "
                        "file. \n")
       << r;
-  EXPECT_EQ(r.out, "Processing data file data.csv.\n" + loading_57026) << r;
+  EXPECT_EQ(r.out, "Processing data file data.csv.\n" + contract_small_loading) << r;
   EXPECT_EQ(dir.read("57026.INF"),
             "[Flags]\nDataStructureError=Illegal character (" + c.shown +
                 ") in Data File, Line 2 at position 13. Processing terminated due to illegal "
@@ -148,7 +136,7 @@ TEST(Run, DeleteIsALegalCharacter) {
   dir.write("data.csv", "57026,0001,A\x7f" + record().substr(12) + "\n");
   RunResult r = dir.run("57026", {"data.csv", "-n", "-q"});
   EXPECT_EQ(r.status, 1) << r;
-  EXPECT_EQ(dir.read("57026.err"), plain_header);
+  EXPECT_EQ(dir.read("57026.err"), plain_report_header);
 }
 
 TEST(Run, AllowedStructureErrorsAreAllReportedAndTheRunGoesOn) {
@@ -162,7 +150,7 @@ TEST(Run, AllowedStructureErrorsAreAllReportedAndTheRunGoesOn) {
   EXPECT_EQ(r.status, 1) << r;
   const std::string at = "\ndata.csv         Line ";
   EXPECT_EQ(dir.read("57026.err"),
-            plain_header + at +
+            plain_report_header + at +
                 "00000001: Data Structure Error \nIllegal character (\t) in Data File, Line 1 at "
                 "position 8.\nProcessing terminated due to illegal character.\n\n" +
                 at +
@@ -205,7 +193,7 @@ TEST(Run, ShortLinesOnlyForIdentifiersWithZeroAsThirdCharacter) {
   RunResult r = dir.run("57026", {"data.csv", "-n", "-q"});
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(dir.read("57026.err"),
-            plain_header +
+            plain_report_header +
                 "\ndata.csv         Line 00000002: Data Structure Error Only 31 fields in Line "
                 "00000002\n\n");
 }
@@ -217,7 +205,7 @@ TEST(Run, ShortFixedLengthLine) {
   RunResult r = dir.run("57026", {"data.txt", "-n", "-q", "-tf"});
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(dir.read("57026.err"),
-            plain_header +
+            plain_report_header +
                 "\ndata.txt         Line 00000001: Data Structure Error Only 31 full field(s) in "
                 "Line 00000001\n\n");
 }
@@ -233,7 +221,7 @@ TEST(Run, LongLineIsOneLine) {
   RunResult r = dir.run("57026", {"data.csv", "-n", "-q", "-y"});
   EXPECT_EQ(r.status, 1) << r;
   EXPECT_EQ(dir.read("57026.err"),
-            plain_header +
+            plain_report_header +
                 "\ndata.csv         Line 00000001: Data Structure Error Line longer than 4094 "
                 "characters in Line 00000001\n");
   EXPECT_NE(r.out.find("Complete. 1 lines"), std::string::npos) << r;
@@ -265,7 +253,7 @@ TEST_P(MissingFile, StopsWithItsCode) {
   RunResult r = dir.run("57026", c.args);
   EXPECT_EQ(r.status, c.status) << r;
   bool batch = c.args.size() > 1 && c.args[1].rfind("-f", 0) == 0;
-  EXPECT_EQ(r.err, (batch ? "" : banner_57026) + c.err_tail) << r;
+  EXPECT_EQ(r.err, (batch ? "" : contract_banner) + c.err_tail) << r;
   EXPECT_EQ(dir.read(batch ? "00000042.INF" : "57026.INF"), c.info);
 }
 
@@ -353,7 +341,7 @@ TEST(Run, ReadErrorIsNoEndOfFile) {
   mkdir(dir.file("folder").c_str(), 0755);
   RunResult r = dir.run("57026", {"folder", "-q"});
   EXPECT_EQ(r.status, 255) << r;
-  EXPECT_EQ(r.err, banner_57026 + (opens ? "Can't read" : "Can't open") +
+  EXPECT_EQ(r.err, contract_banner + (opens ? "Can't read" : "Can't open") +
                        ": folder\n57026- Internal Error: #4\n")
       << r;
   EXPECT_EQ(r.out.find("Complete."), std::string::npos) << r;

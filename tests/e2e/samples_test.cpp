@@ -11,26 +11,9 @@
 #include <vector>
 
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
-
-typedef std::tuple<unsigned, unsigned, unsigned> Failure;  // line, field number, rule
-
-// The failures of a plain error report: every line that starts with a line
-// number.
-std::set<Failure> reported(const std::string &report) {
-  std::set<Failure> failures;
-  std::istringstream lines(report);
-  std::string line;
-  while (std::getline(lines, line)) {
-    unsigned long number = 0;
-    unsigned field = 0, rule = 0;
-    char id[32], name[16];
-    if (sscanf(line.c_str(), "%8lu %31s %3u %15s %6u", &number, id, &field, name, &rule) == 5)
-      failures.insert(Failure((unsigned)number, field, rule));
-  }
-  return failures;
-}
 
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,7 +45,7 @@ TEST_P(CleanSampleTest, PassesWithoutErrorLines) {
   WorkDir dir;
   RunResult r = run_sample(dir, sample.code, sample.file, sample.args);
   EXPECT_EQ(r.status, 1) << r;
-  EXPECT_TRUE(reported(dir.read(std::string(sample.code) + ".err")).empty())
+  EXPECT_TRUE(reported_failures(dir.read(std::string(sample.code) + ".err")).empty())
       << dir.read(std::string(sample.code) + ".err");
 }
 
@@ -91,7 +74,7 @@ TEST(MistakesSample, ContractReportsEachMistake) {
       {11, 1, 30943},   // atypical contract returned as 57026
       {12, 23, 30988},  // end date after the reporting period
   };
-  EXPECT_EQ(reported(dir.read("57026.err")), expected) << dir.read("57026.err");
+  EXPECT_EQ(reported_failures(dir.read("57026.err")), expected) << dir.read("57026.err");
 }
 
 TEST(MistakesSample, PersonReportsEachMistake) {
@@ -112,7 +95,7 @@ TEST(MistakesSample, PersonReportsEachMistake) {
       {11, 4, 30896},   // born after 31 July 1991
       {12, 11, 30911},  // DATEFHEI written as DD/MM/YYYY
   };
-  EXPECT_EQ(reported(dir.read("57025.err")), expected) << dir.read("57025.err");
+  EXPECT_EQ(reported_failures(dir.read("57025.err")), expected) << dir.read("57025.err");
 }
 
 // Generated files: the generator's valid records pass every rule, and each
@@ -154,7 +137,7 @@ TEST_P(GeneratedRecords, ValidRecordsPass) {
   RunResult r = generate_and_run(dir, "");
   const std::string report = dir.read(std::string(GetParam().code) + ".err");
   EXPECT_EQ(r.status, 1) << r << report;
-  EXPECT_TRUE(reported(report).empty()) << report;
+  EXPECT_TRUE(reported_failures(report).empty()) << report;
 }
 
 TEST_P(GeneratedRecords, EachLoggedFaultIsReported) {
@@ -172,7 +155,7 @@ TEST_P(GeneratedRecords, EachLoggedFaultIsReported) {
     logged.insert({number, rule});
   }
   EXPECT_GT(logged.size(), 50u);
-  for (const Failure &f : reported(dir.read(std::string(GetParam().code) + ".err")))
+  for (const Failure &f : reported_failures(dir.read(std::string(GetParam().code) + ".err")))
     found.insert({std::get<0>(f), std::get<2>(f)});
   EXPECT_EQ(found, logged);
 }
