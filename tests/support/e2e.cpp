@@ -1,6 +1,5 @@
 #include "e2e.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -188,17 +187,6 @@ RunResult WorkDir::run_command(const std::string &executable, const std::vector<
   r.err = slurp(err_path);
   unlink(out_path.c_str()), unlink(err_path.c_str()), unlink(in_path.c_str());
   return r;
-}
-
-std::vector<std::string> directory_entries(const std::string &path) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(path.c_str())) {
-    while (dirent *e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
 }
 
 std::string program_path(const std::string &record_code) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "files.h"
+
 struct RunResult {
   int status = -1;  // exit status (0..255), or -1 when the program did not exit
   std::string out;  // standard output
@@ -75,9 +77,6 @@ std::vector<std::string> changed_values(const std::vector<std::string> &valid,
 std::string comma_joined(const std::vector<std::string> &values, bool quoted = false);
 // Each value left-justified in its width (a longer value is kept whole).
 std::string fixed_joined(const std::vector<std::string> &values, const std::vector<size_t> &widths);
-
-// The names in a folder but "." and "..", in the order the folder lists them.
-std::vector<std::string> directory_entries(const std::string &path);
 
 // Path of the built program of a record code (or of "dorv-summary"): for
 // the Windows programs the program in the folder DORV_TEST_PROGRAMS.

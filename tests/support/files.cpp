@@ -1,7 +1,10 @@
 #include "files.h"
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 std::vector<std::string> directory_entries(const std::string &path) {
@@ -13,4 +16,13 @@ std::vector<std::string> directory_entries(const std::string &path) {
     closedir(dir);
   }
   return names;
+}
+
+int in_child(const std::function<int()> &body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }

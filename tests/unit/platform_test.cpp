@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "files.h"
 
 namespace {
 
@@ -37,17 +38,6 @@ bool replace_with(const std::string &path, const char *text) {
   if (!replacement_begin(&replacement, path.c_str())) return false;
   fputs(text, replacement.file);
   return replacement_commit(&replacement);
-}
-
-// Runs body in a child process and returns its exit status (-1 if it did
-// not exit normally).
-int in_child(const std::function<int()> &body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 TEST(FileReplacement, ReplacesAFileThatExistsAndKeepsItsPermissions) {

@@ -12,6 +12,7 @@
 
 #include "e2e.h"
 #include "engine.h"
+#include "files.h"
 
 namespace {
 
@@ -135,18 +136,6 @@ TEST(ProfileGet, MissingFileReadsEmptyAndIsCreated) {
 mode_t file_mode(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-// Runs body in a child process and returns its exit status (-1 if it did
-// not exit normally).
-template <typename Body>
-int in_child(Body body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 TEST(ProfileRewrite, FailedWriteLeavesOldFileAndNoTemporaryFile) {
