@@ -2,8 +2,9 @@
 // shared folder that the user may not write, through a symbolic link to a
 // shared copy, and in a file that a group shares; and what another user of
 // a shared folder can put in a record's place. The tests run as root and
-// let the child become the user (numeric ids, no account needed); they are
-// skipped when not run as root.
+// let the child become the user (numeric ids, no account needed), who runs
+// a copy of the program that it can reach; they are skipped when not run
+// as root.
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -44,15 +45,54 @@ void prepare(const WorkDir &dir) {
   dir.write("sample.csv", sample_data());
 }
 
+// The contract program copied into a folder of its own (mode 0755) that the
+// user can reach: the build's own program may lie under a private folder (a
+// clone in a folder of mode 0700). It needs only the system's libraries.
+class ProgramCopy {
+ public:
+  ProgramCopy() : path_(folder_.file("57026")) {
+    std::ifstream in(program_path("57026"), std::ios::binary);
+    std::ostringstream program;
+    program << in.rdbuf();
+    const std::string bytes = program.str();
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    ok_ = in && !bytes.empty() && fd >= 0 &&
+          write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size() && fchmod(fd, 0755) == 0 &&
+          chmod(folder_.path().c_str(), 0755) == 0;
+    if (fd >= 0 && close(fd) != 0) ok_ = false;
+  }
+
+  bool ok() const { return ok_; }
+  const std::string &path() const { return path_; }
+
+  // The program run in `dir` as `dir.run` runs the build's.
+  RunResult run(const WorkDir &dir, const std::vector<std::string> &args) const {
+    std::vector<std::string> argv{"57026"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return dir.run_command(path_, argv);
+  }
+
+ private:
+  WorkDir folder_;
+  std::string path_;
+  bool ok_ = false;
+};
+
 // The child becomes the user, member of `groups`, and checks that it can
-// still reach the folder (a TMPDIR inside a private folder could hide it).
-void run_as_user(WorkDir &dir, std::vector<gid_t> groups) {
-  const std::string path = dir.path();
-  dir.set_child_setup([path, groups] {
+// still reach the folder and the program (a TMPDIR inside a private folder
+// could hide them).
+void run_as_user(WorkDir &dir, std::vector<gid_t> groups, const ProgramCopy &program) {
+  const std::string path = dir.path(), executable = program.path();
+  dir.set_child_setup([path, executable, groups] {
     return setgroups(groups.size(), groups.data()) == 0 && setgid(kUserGroup) == 0 &&
-           setuid(kUser) == 0 && access(path.c_str(), R_OK | X_OK) == 0;
+           setuid(kUser) == 0 && access(path.c_str(), R_OK | X_OK) == 0 &&
+           access(executable.c_str(), X_OK) == 0;
   });
 }
+
+const char *const kCannotRunAsUser =
+    "cannot become an ordinary user who reaches the work folder and the program (a private "
+    "TMPDIR?)";
 
 const std::vector<std::string> kArgs = {"sample.csv", "-q", "-c"};
 
@@ -83,14 +123,15 @@ class SharedRecords : public testing::Test {
     reference = reference_run();
     ASSERT_EQ(reference.result.status, 1) << reference.result;
     ASSERT_NE(reference.control.find("NumberOfRecords="), std::string::npos);
+    ASSERT_TRUE(program.ok()) << "cannot copy the program to " << program.path();
     prepare(dir);
   }
 
   // Runs as the user; false (the test skipped) when the child cannot
   // become the user.
   bool run(std::vector<gid_t> groups = {}) {
-    run_as_user(dir, groups);
-    result = dir.run("57026", kArgs);
+    run_as_user(dir, groups, program);
+    result = program.run(dir, kArgs);
     if (result.status == 126) return false;
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(without_timing(result.out), without_timing(reference.result.out)) << result;
@@ -98,6 +139,7 @@ class SharedRecords : public testing::Test {
   }
 
   Reference reference;
+  ProgramCopy program;
   WorkDir dir;
   RunResult result;
 };
@@ -112,7 +154,7 @@ TEST_F(SharedRecords, FolderTheUserMayNotWrite) {
   }
   dir.write(kControl, kOldControl);
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  if (!run()) GTEST_SKIP() << "cannot become an ordinary user";
+  if (!run()) GTEST_SKIP() << kCannotRunAsUser;
   EXPECT_EQ(without_timing(dir.read("57026.INF")), reference.info);
   EXPECT_EQ(dir.read(kControl), reference.control);
 }
@@ -127,7 +169,7 @@ TEST_F(SharedRecords, SymbolicLinkToSharedCopy) {
   ASSERT_EQ(chmod(dir.file(std::string("shared/") + kControl).c_str(), 0666), 0);
   ASSERT_EQ(symlink((std::string("shared/") + kControl).c_str(), dir.file(kControl).c_str()), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-  if (!run()) GTEST_SKIP() << "cannot become an ordinary user";
+  if (!run()) GTEST_SKIP() << kCannotRunAsUser;
   struct stat link;
   ASSERT_EQ(lstat(dir.file(kControl).c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
@@ -145,7 +187,7 @@ TEST_F(SharedRecords, FileSharedByAGroup) {
     GTEST_SKIP() << "cannot give files away";
   ASSERT_EQ(chmod(dir.file(kControl).c_str(), 0664), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0775), 0);
-  if (!run({kSharedGroup})) GTEST_SKIP() << "cannot become an ordinary user";
+  if (!run({kSharedGroup})) GTEST_SKIP() << kCannotRunAsUser;
   struct stat control;
   ASSERT_EQ(stat(dir.file(kControl).c_str(), &control), 0);
   EXPECT_EQ(control.st_gid, kSharedGroup);
@@ -161,7 +203,7 @@ TEST_F(SharedRecords, StickyFolder) {
     GTEST_SKIP() << "cannot give files away";
   ASSERT_EQ(chmod(dir.file(kControl).c_str(), 0666), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
-  if (!run()) GTEST_SKIP() << "cannot become an ordinary user";
+  if (!run()) GTEST_SKIP() << kCannotRunAsUser;
   struct stat control;
   ASSERT_EQ(stat(dir.file(kControl).c_str(), &control), 0);
   EXPECT_EQ(control.st_uid, kOwner);
@@ -288,14 +330,14 @@ class HostileFolder : public testing::TestWithParam<HostileCase> {
   // Runs the program and, for a case planted while the run loads, opens
   // the other end of the postcode.csv pipe only once the link is in place.
   RunResult run(const HostileCase &c, const std::string &outside) {
-    if (!c.while_loading) return dir.run("57026", c.args);
+    if (!c.while_loading) return program.run(dir, c.args);
     const std::string postcodes = dir.read("postcode.csv");
     dir.remove("postcode.csv");
     EXPECT_EQ(mkfifo(dir.file("postcode.csv").c_str(), 0644), 0);
     RunResult result;
     std::atomic<bool> done{false};
-    std::thread program([&] {
-      result = dir.run("57026", c.args);
+    std::thread running([&] {
+      result = program.run(dir, c.args);
       done = true;
     });
     int pipe = -1;
@@ -309,11 +351,12 @@ class HostileFolder : public testing::TestWithParam<HostileCase> {
       EXPECT_EQ(write(pipe, postcodes.data(), postcodes.size()), (ssize_t)postcodes.size());
       close(pipe);
     }
-    program.join();
+    running.join();
     EXPECT_GE(pipe, 0) << "the run never opened postcode.csv" << result;
     return result;
   }
 
+  ProgramCopy program;
   WorkDir dir;
 };
 
@@ -324,6 +367,7 @@ TEST_P(HostileFolder, NothingOutsideIsWritten) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
   if (under_launcher()) GTEST_SKIP() << "needs POSIX user ids, which a launcher does not have";
   const Reference reference = reference_run();
+  ASSERT_TRUE(program.ok()) << "cannot copy the program to " << program.path();
   WorkDir private_dir;
   const std::string outside = private_dir.path();
   private_dir.write("target", kPrivate);
@@ -333,9 +377,9 @@ TEST_P(HostileFolder, NothingOutsideIsWritten) {
   ASSERT_EQ(chown(dir.path().c_str(), c.folder_owner, c.folder_owner), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
   if (!c.while_loading) c.plant(dir, outside);
-  if (c.as_user) run_as_user(dir, {});
+  if (c.as_user) run_as_user(dir, {}, program);
   const RunResult r = run(c, outside);
-  if (r.status == 126) GTEST_SKIP() << "cannot become an ordinary user";
+  if (r.status == 126) GTEST_SKIP() << kCannotRunAsUser;
   EXPECT_EQ(r.status, c.status) << r;
   EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), c.err_end.size())), c.err_end) << r;
   if (c.status != 1) {
