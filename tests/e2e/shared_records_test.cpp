@@ -1,10 +1,10 @@
 // Run records where people keep them, rewritten by an ordinary user: in a
 // shared folder that the user may not write, through a symbolic link to a
 // shared copy, and in a file that a group shares; and what another user of
-// a shared folder can put in a record's place. The tests run as root and
-// let the child become the user (numeric ids, no account needed), who runs
-// a copy of the program that it can reach; they are skipped when not run
-// as root.
+// a shared folder can put in the place of a record or another output file.
+// The tests run as root and let the child become the user (numeric ids, no
+// account needed), who runs a copy of the program that it can reach; they
+// are skipped when not run as root.
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -218,8 +218,9 @@ TEST_F(SharedRecords, StickyFolder) {
 // this folder may touch.
 const std::string kPrivate = "[Private]\nkept=1\n";
 
-// What another user of the run's folder (mode 01777) puts in a record's
-// place, before the run or while it loads its reference files.
+// What another user of the run's folder (mode 01777) puts in the place of
+// a record or an output file, before the run or while it loads its
+// reference files.
 struct HostileCase {
   const char *name;
   bool as_user;        // the run as the user, else as root
@@ -250,6 +251,8 @@ bool is_link(const WorkDir &dir, const char *name) {
 
 const std::string kCannotWriteControl = "Can't write: 0053_026.ctl\n57026- Internal Error: #5\n";
 const std::vector<std::string> kBatchArgs = {"sample.csv", "-f7", "-obatch.out"};
+// A batch run's stop, with internal error 4, before it has read a line.
+const std::string kBatchStartStop = "00000000 #############    ### ######## 4      ####   #\n";
 
 const HostileCase hostile_cases[] = {
     // A link to the victim's private file, waiting for a run with -c as root.
@@ -312,6 +315,41 @@ const HostileCase hostile_cases[] = {
      false, kBatchArgs, 5, " 5      ####   #\n",
      [](const WorkDir &dir, const Reference &, const RunResult &) {
        EXPECT_EQ(dir.read("00000007.INF"), "[Main]\nExitCode=1\n");
+     }},
+    // The run's other output files: a link under the error report, a batch
+    // file or the -o file stops the run as a file that cannot be opened
+    // does, before anything is written through it.
+    {"LinkPlantedUnderTheErrorReport",
+     false,
+     0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "57026.err", outside + "/target", kOwner);
+     },
+     false,
+     {"sample.csv", "-q"},
+     255,
+     "Can't open: 57026.err\n57026- Internal Error: #5\n",
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_TRUE(is_link(dir, "57026.err"));
+     }},
+    {"LinkPlantedUnderABatchFile", false, 0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "00000007.ERRORS", outside + "/target", kOwner);
+     },
+     false, kBatchArgs, 4, "Can't open: 00000007.ERRORS\n" + kBatchStartStop,
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_TRUE(is_link(dir, "00000007.ERRORS"));
+       EXPECT_NE(dir.read("00000007.INF").find("InternalError=IERR_FINPUT"), std::string::npos);
+     }},
+    {"LinkPlantedUnderTheBatchOutput", false, 0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "batch.out", outside + "/target", kOwner);
+     },
+     false, kBatchArgs, 4, kBatchStartStop,
+     [](const WorkDir &dir, const Reference &, const RunResult &r) {
+       EXPECT_TRUE(is_link(dir, "batch.out"));
+       EXPECT_EQ(r.err, kBatchStartStop) << r;
+       EXPECT_FALSE(dir.exists("00000007.ERRORS"));
      }},
     {"FolderInTheRecordsPlace", false, 0,
      [](const WorkDir &dir, const std::string &) {
