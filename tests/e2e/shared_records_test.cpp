@@ -45,39 +45,6 @@ void prepare(const WorkDir &dir) {
   dir.write("sample.csv", sample_data());
 }
 
-// The contract program copied into a folder of its own (mode 0755) that the
-// user can reach: the build's own program may lie under a private folder (a
-// clone in a folder of mode 0700). It needs only the system's libraries.
-class ProgramCopy {
- public:
-  ProgramCopy() : path_(folder_.file("57026")) {
-    std::ifstream in(program_path("57026"), std::ios::binary);
-    std::ostringstream program;
-    program << in.rdbuf();
-    const std::string bytes = program.str();
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-    ok_ = in && !bytes.empty() && fd >= 0 &&
-          write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size() && fchmod(fd, 0755) == 0 &&
-          chmod(folder_.path().c_str(), 0755) == 0;
-    if (fd >= 0 && close(fd) != 0) ok_ = false;
-  }
-
-  bool ok() const { return ok_; }
-  const std::string &path() const { return path_; }
-
-  // The program run in `dir` as `dir.run` runs the build's.
-  RunResult run(const WorkDir &dir, const std::vector<std::string> &args) const {
-    std::vector<std::string> argv{"57026"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return dir.run_command(path_, argv);
-  }
-
- private:
-  WorkDir folder_;
-  std::string path_;
-  bool ok_ = false;
-};
-
 // The child becomes the user, member of `groups`, and checks that it can
 // still reach the folder and the program (a TMPDIR inside a private folder
 // could hide them).
