@@ -1,9 +1,9 @@
 // Everything the engine does differently on each operating system, behind
-// one small interface: reading, replacing and removing a run record, telling
-// whether two names are the same file, and putting a file on the disk. One
-// source file implements it per system (platform_posix.cpp,
-// platform_windows.cpp); the rest of the engine never tests which system it
-// runs on.
+// one small interface: reading, replacing and removing a run record, opening
+// the run's other output files, telling whether two names are the same
+// file, and putting a file on the disk. One source file implements it per
+// system (platform_posix.cpp, platform_windows.cpp); the rest of the engine
+// never tests which system it runs on.
 //
 // A run record (the information file, the control file) may lie in a folder
 // that others share. Its name is followed through symbolic links, but a link
@@ -12,7 +12,8 @@
 // the process's effective user or to the folder's owner (the rule is applied
 // at every link of a chain, in the folder where that link lies). A record
 // behind a link that may not be followed can be neither read, written nor
-// removed.
+// removed. The run's other output files (the error report, the batch files)
+// are reached by the same rule.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,18 @@ FILE *record_open(const char *path);
 // this user remove, is left to the next write. False only when the record's
 // name cannot be followed (a link that may not be followed, a loop).
 bool record_remove(const char *path);
+
+// Opens the output file `path` for writing as text, emptied or made anew,
+// through the links that may be followed. In a folder that has the sticky
+// bit and that others may write, a file (or a named pipe) that belongs to
+// neither this user nor the folder's owner is neither emptied nor opened,
+// nor is a file that has a second name there (on POSIX; Windows has no such
+// folders). A device or a pipe that the name leads to (a link to /dev/null,
+// /dev/stdout) is written as it is. Null, with errno, when the file cannot be
+// opened so: EACCES for a link that may not be followed or a file refused
+// there, EISDIR for a folder, or what the system says; a file refused is
+// left as it was.
+FILE *output_open(const char *path);
 
 // A file as the system knows it, whatever its names.
 struct FileIdentity {

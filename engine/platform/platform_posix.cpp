@@ -1,15 +1,19 @@
 // The platform unit on POSIX systems.
 //
-// A record's name is followed one part at a time: each folder on the way is
-// opened by its name in the folder before it without following a link, each
-// link met is judged where it lies (see platform.h) and read there, and the
-// record is then opened, created beside, renamed over and removed by its name
-// in the folder that was checked, through that folder's descriptor. So the
-// name that was checked is the name that is written: no path is looked up
-// twice, and a link put in a checked name's place in between is met by
-// O_NOFOLLOW or replaced by the rename, never followed.
+// A record's or an output file's name is followed one part at a time: each
+// folder on the way is opened by its name in the folder before it without
+// following a link, each link met is judged where it lies (see platform.h)
+// and read there, and the file is then opened, created beside, renamed over
+// and removed by its name in the folder that was checked, through that
+// folder's descriptor. So the name that was checked is the name that is
+// written: no path is looked up twice, and a link put in a checked name's
+// place in between is met by O_NOFOLLOW or replaced by the rename, never
+// followed.
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -22,7 +26,7 @@ namespace {
 
 // Links followed before a chain counts as a loop (the kernel's own limit),
 // and the room for one part of a path.
-enum { MAX_LINKS_FOLLOWED = 40, NAME_SIZE = 256, TEMPORARY_TRIES = 100 };
+enum { MAX_LINKS_FOLLOWED = 40, NAME_SIZE = 256, TEMPORARY_TRIES = 100, OUTPUT_LOOKS = 3 };
 
 bool fail(int error) {
   errno = error;
@@ -48,29 +52,61 @@ int open_folder(int at, const char *name) {
   return fd;
 }
 
-// In a folder that has the sticky bit and that others may write (a shared
-// /tmp, a drop folder), anyone may put a link under a name that a run will
-// write; the kernel's own protection of such links follows one only when it
-// belongs to the follower or to the folder's owner, and so does this.
-// Elsewhere a link is followed.
+// A folder that has the sticky bit and that others may write (a shared
+// /tmp, a drop folder): anyone may put a file or a link under a name that a
+// run will write there.
+bool open_to_all(const struct stat &folder) {
+  return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+}
+
+// The kernel's own protection of links in such a folder follows one only
+// when it belongs to the follower or to the folder's owner, and so does
+// this. Elsewhere a link is followed.
 bool may_follow(int folder, const struct stat &link) {
   struct stat in;
   if (fstat(folder, &in) != 0) return false;
-  if (!(in.st_mode & S_ISVTX) || !(in.st_mode & S_IWOTH)) return true;
+  if (!open_to_all(in)) return true;
   return link.st_uid == geteuid() || link.st_uid == in.st_uid;
 }
 
-// Where a record's name leads: the folder that holds the last entry, the
-// entry's name there and, when it exists, what it is (never a link).
+// Where a name leads: the folder that holds the last entry, the entry's
+// name there and, when it exists, what it is (never a link, but where only
+// the system can follow one: below).
 struct Place {
   int folder;
   char name[NAME_SIZE];
   bool exists;
+  bool by_system;  // the entry is a link that only the system can follow
   struct stat entry;
 };
 
 bool same_entry(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The flag that keeps an open from following the entry's name: every entry
+// of a place but a link that the system follows itself.
+int not_through_links(const Place &place) {
+  return place.by_system ? 0 : O_NOFOLLOW;
+}
+
+// A process's open files are links in /proc (/dev/stdout leads to
+// /proc/self/fd/1), and the text of one that leads to a pipe or a socket
+// ("pipe:[1234]") names nothing: only the system can follow it, to the open
+// file itself. Such a link, met as the last entry of a name, is the place,
+// and `target` what it leads to. No user but the process's own can make a
+// link in /proc.
+bool system_link(int folder, const char *part, const char *text, struct stat *target) {
+#ifdef __linux__
+  enum { PROC_FILE_SYSTEM = 0x9fa0 };
+  struct statfs system;
+  return text[0] != '/' && fstatfs(folder, &system) == 0 && system.f_type == PROC_FILE_SYSTEM &&
+         fstatat(folder, part, target, 0) == 0 && !S_ISREG(target->st_mode) &&
+         !S_ISDIR(target->st_mode);
+#else
+  (void)folder, (void)part, (void)text, (void)target;
+  return false;
+#endif
 }
 
 // Follows `path` from the current folder (or the root) to its place. False,
@@ -108,7 +144,7 @@ bool find_place(Place *place, const char *path) {
       if (errno == ENOENT && last) {
         place->folder = folder;
         memcpy(place->name, part, length + 1);
-        place->exists = false;
+        place->exists = place->by_system = false;
         return true;
       }
       error = errno;
@@ -126,10 +162,17 @@ bool find_place(Place *place, const char *path) {
         error = ENOENT;
       else if ((size_t)n >= sizeof target)
         error = ENAMETOOLONG;
+      if (error == 0) target[n] = '\0';
+      if (error == 0 && last && system_link(folder, part, target, &entry)) {
+        place->folder = folder;
+        memcpy(place->name, part, length + 1);
+        place->exists = place->by_system = true;
+        place->entry = entry;
+        return true;
+      }
       if (error == 0) {
         // The link's text takes its place in what is still to be followed,
         // read from the folder that holds the link (or from the root).
-        target[n] = '\0';
         const size_t tail = strlen(rest + next);
         if ((size_t)n + 1 + tail >= sizeof rest) error = ENAMETOOLONG;
         if (error == 0) {
@@ -154,6 +197,7 @@ bool find_place(Place *place, const char *path) {
       place->folder = folder;
       memcpy(place->name, part, length + 1);
       place->exists = true;
+      place->by_system = false;
       place->entry = entry;
       return true;
     }
@@ -181,8 +225,8 @@ bool written_in_place(const struct stat &entry) {
 // The entry opened for writing, without emptying it and without waiting for
 // a pipe's reader; false unless it is still the entry that was looked at.
 int open_for_writing(const Place &place) {
-  int fd =
-      openat(place.folder, place.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = openat(place.folder, place.name,
+                  O_WRONLY | not_through_links(place) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat opened;
   if (fstat(fd, &opened) != 0 || !same_entry(opened, place.entry) ||
@@ -288,6 +332,49 @@ bool cut_to_length(int fd) {
   if (!S_ISREG(st.st_mode)) return true;
   const off_t length = lseek(fd, 0, SEEK_CUR);
   return length >= 0 && ftruncate(fd, length) == 0;
+}
+
+// In a folder that has the sticky bit and that others may write, another
+// user can leave a file under the name of a run's output for a privileged
+// run to empty or to wait at: a file or a named pipe of neither this user
+// nor the folder's owner is not opened there (the kernel's protected_regular
+// and protected_fifos rules), nor a file with a second name (a hard link to
+// someone else's file). Elsewhere, and for a device, the file's permissions
+// tell.
+bool may_open_output(int folder, const struct stat &entry) {
+  if (!S_ISREG(entry.st_mode) && !S_ISFIFO(entry.st_mode)) return true;
+  struct stat in;
+  if (fstat(folder, &in) != 0) return false;
+  if (!open_to_all(in)) return true;
+  if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) return false;
+  return entry.st_uid == geteuid() || entry.st_uid == in.st_uid;
+}
+
+// The output at `place` opened for writing and emptied, or created. A file
+// that exists is emptied only once the open file is known to be the entry
+// that was judged; a new one is made only where still nothing is (EEXIST
+// when something took the name in between). -1, with errno, when not.
+int open_output(const Place &place) {
+  if (!place.exists)
+    return openat(place.folder, place.name,
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  int error = 0, fd = -1;
+  struct stat opened;
+  if (S_ISDIR(place.entry.st_mode))
+    error = EISDIR;
+  else if (!may_open_output(place.folder, place.entry))
+    error = EACCES;
+  else if ((fd = openat(place.folder, place.name,
+                        O_WRONLY | not_through_links(place) | O_NOCTTY | O_CLOEXEC)) < 0)
+    error = errno;
+  else if (fstat(fd, &opened) != 0 || !same_entry(opened, place.entry))
+    error = EAGAIN;
+  else if (S_ISREG(opened.st_mode) && ftruncate(fd, 0) != 0)
+    error = errno;
+  if (error == 0) return fd;
+  if (fd >= 0) close(fd);
+  errno = error;
+  return -1;
 }
 
 void close_descriptors(FileReplacement *replacement) {
@@ -401,12 +488,12 @@ FILE *record_open(const char *path) {
   Place place;
   if (!find_place(&place, path)) return nullptr;
   int error = 0, fd = -1;
+  const int flags = O_RDONLY | not_through_links(place) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (!place.exists)
     error = ENOENT;
   else if (!S_ISREG(place.entry.st_mode))
     error = S_ISDIR(place.entry.st_mode) ? EISDIR : EINVAL;
-  else if ((fd = openat(place.folder, place.name,
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0)
+  else if ((fd = openat(place.folder, place.name, flags)) < 0)
     error = errno;
   struct stat opened;
   if (fd >= 0 && (fstat(fd, &opened) != 0 || !same_entry(opened, place.entry))) error = EAGAIN;
@@ -421,12 +508,35 @@ FILE *record_open(const char *path) {
 bool record_remove(const char *path) {
   Place place;
   if (!find_place(&place, path)) return errno == ENOENT;
-  if (place.exists && unlinkat(place.folder, place.name, 0) != 0) {
+  if (place.exists && !place.by_system && unlinkat(place.folder, place.name, 0) != 0) {
     // A folder that may not be written, a sticky folder and another user's
     // file, a folder in the record's place: the next write tells.
   }
   close(place.folder);
   return true;
+}
+
+FILE *output_open(const char *path) {
+  for (int look = 0; look < OUTPUT_LOOKS; ++look) {
+    Place place;
+    if (!find_place(&place, path)) return nullptr;
+    const int fd = open_output(place);
+    const int error = errno;
+    close(place.folder);
+    FILE *file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (file) return file;
+    if (fd >= 0) {
+      const int stream_error = errno;
+      close(fd);
+      errno = stream_error;
+      return nullptr;
+    }
+    // A name that was free when it was looked at and is taken now is
+    // looked at again: what took it is judged as any entry is.
+    errno = error;
+    if (place.exists || error != EEXIST) return nullptr;
+  }
+  return nullptr;
 }
 
 FileIdentity file_identity(FILE *open_file) {

@@ -1,6 +1,7 @@
 // The platform unit on Windows. Names are in the process's code page (UTF-8
 // through the programs' manifest, as for fopen) and widened for the system
 // calls; the names this unit keeps for itself (FileReplacement) are UTF-8.
+// The run's other output files follow a record's rule for its own link.
 //
 // A record's name may be a symbolic link or a junction. Creating a symbolic
 // link to a file needs a privilege that ordinary users do not have, but one
@@ -348,6 +349,24 @@ bool record_remove(const char *path) {
     SetFileAttributesW(place.path, attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY);
   DeleteFileW(place.path);
   return true;
+}
+
+// An output file is judged as a record is (its own link, where it is one),
+// then opened in text mode by the name that judgement reached. A name of
+// the device namespace (NUL, CON, \\.\pipe\...) is no file in a folder
+// and is opened as it is given.
+FILE *output_open(const char *path) {
+  wchar_t given[PLATFORM_PATH_SIZE], full[PLATFORM_PATH_SIZE];
+  if (!wide_name(given, path)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  const DWORD n = GetFullPathNameW(given, PLATFORM_PATH_SIZE, full, nullptr);
+  if (n != 0 && n < PLATFORM_PATH_SIZE && wcsncmp(full, L"\\\\.\\", 4) == 0)
+    return _wfopen(given, L"w");
+  Place place;
+  if (!find_place(&place, path)) return nullptr;
+  return _wfopen(place.path, L"w");
 }
 
 FileIdentity file_identity(FILE *open_file) {

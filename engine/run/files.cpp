@@ -45,14 +45,18 @@ static void open_normal_run_files(void) {
   char info_file_name[INFO_FILE_NAME_SIZE];
   snprintf(info_file_name, sizeof info_file_name, "%s.INF", def->record_code);
   refuse_data_file(info_file_name, IERR_FOUTPUT);
-  run_state.error_file = fopen(run_state.error_file_name, "w");
+  run_state.error_file = output_open(run_state.error_file_name);
   if (!run_state.error_file) cannot_open(run_state.error_file_name, IERR_FOUTPUT);
   memcpy(run_state.info_file_name, info_file_name, sizeof info_file_name);
 }
 
-static FILE *open_batch_file(const char *name, const char *mode) {
-  if (mode[0] == 'w') refuse_data_file(name, IERR_FINPUT);
-  FILE *file = fopen(name, mode);
+// A batch file read (the long texts) or written. Like the error report and
+// the batch output, an output is opened through the platform unit, which
+// follows only the links that no other user of a shared folder can have
+// planted and empties no file that such a user left there.
+static FILE *open_batch_file(const char *name, bool output) {
+  if (output) refuse_data_file(name, IERR_FINPUT);
+  FILE *file = output ? output_open(name) : fopen(name, "rb");
   if (!file) cannot_open(name, IERR_FINPUT);
   return file;
 }
@@ -78,12 +82,12 @@ static void open_batch_run_files(void) {
   refuse_data_file(run_state.info_file_name, IERR_FINPUT);
   run_state.error_file = stderr;
   refuse_data_file(run_options.batch_output_path, IERR_FINPUT);
-  run_state.batch_output = fopen(run_options.batch_output_path, "w");
+  run_state.batch_output = output_open(run_options.batch_output_path);
   if (!run_state.batch_output) internal_error(IERR_FINPUT);
-  run_state.long_message_file = open_batch_file(long_texts, "rb");
-  run_state.summary_file = open_batch_file(summary, "w");
-  run_state.errors_file = open_batch_file(errors, "w");
-  run_state.warnings_file = open_batch_file(warnings, "w");
+  run_state.long_message_file = open_batch_file(long_texts, false);
+  run_state.summary_file = open_batch_file(summary, true);
+  run_state.errors_file = open_batch_file(errors, true);
+  run_state.warnings_file = open_batch_file(warnings, true);
 }
 
 void open_run_files(void) {

@@ -464,23 +464,25 @@ INSTANTIATE_TEST_SUITE_P(Instids, PathInstitution, testing::Values("../x", "/q9z
 // ---------------------------------------------------------------------------
 
 // Runs the program as an ordinary user: as root (who may write any file)
-// the run happens in a child that first becomes the user nobody. False when
-// that is not possible (also when that user may not run the program). A
-// Windows program under wine runs as it is: the file a mode without write
-// permission gives is read-only to it whoever runs it.
+// the run happens in a child that first becomes the user nobody and runs a
+// copy of the program that it can reach. False when that is not possible
+// (also when that user may not run the copy). A Windows program under wine
+// runs as it is: the file a mode without write permission gives is
+// read-only to it whoever runs it.
 bool run_as_ordinary_user(const WorkDir &dir, const std::vector<std::string> &args,
                           RunResult *result) {
   if (geteuid() != 0 || windows_programs()) {
     *result = dir.run("57026", args);
     return true;
   }
-  if (chmod(dir.path().c_str(), 0777) != 0) return false;
+  const ProgramCopy program;
+  if (!program.ok() || chmod(dir.path().c_str(), 0777) != 0) return false;
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
-    if (access(program_path("57026").c_str(), X_OK) != 0) _exit(77);
-    RunResult r = dir.run("57026", args);
+    if (access(program.path().c_str(), X_OK) != 0) _exit(77);
+    RunResult r = program.run(dir, args);
     dir.write(".run.out", r.out);
     dir.write(".run.err", r.err);
     _exit(r.status < 0 ? 70 : r.status);

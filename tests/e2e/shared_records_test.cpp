@@ -1,9 +1,10 @@
 // Run records where people keep them, rewritten by an ordinary user: in a
 // shared folder that the user may not write, through a symbolic link to a
 // shared copy, and in a file that a group shares; and what another user of
-// a shared folder can put in a record's place. The tests run as root and
-// let the child become the user (numeric ids, no account needed); they are
-// skipped when not run as root.
+// a shared folder can put in the place of a record or another output file.
+// The tests run as root and let the child become the user (numeric ids, no
+// account needed), who runs a copy of the program that it can reach; they
+// are skipped when not run as root.
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -45,14 +46,20 @@ void prepare(const WorkDir &dir) {
 }
 
 // The child becomes the user, member of `groups`, and checks that it can
-// still reach the folder (a TMPDIR inside a private folder could hide it).
-void run_as_user(WorkDir &dir, std::vector<gid_t> groups) {
-  const std::string path = dir.path();
-  dir.set_child_setup([path, groups] {
+// still reach the folder and the program (a TMPDIR inside a private folder
+// could hide them).
+void run_as_user(WorkDir &dir, std::vector<gid_t> groups, const ProgramCopy &program) {
+  const std::string path = dir.path(), executable = program.path();
+  dir.set_child_setup([path, executable, groups] {
     return setgroups(groups.size(), groups.data()) == 0 && setgid(kUserGroup) == 0 &&
-           setuid(kUser) == 0 && access(path.c_str(), R_OK | X_OK) == 0;
+           setuid(kUser) == 0 && access(path.c_str(), R_OK | X_OK) == 0 &&
+           access(executable.c_str(), X_OK) == 0;
   });
 }
+
+const char *const kCannotRunAsUser =
+    "cannot become an ordinary user who reaches the work folder and the program (a private "
+    "TMPDIR?)";
 
 const std::vector<std::string> kArgs = {"sample.csv", "-q", "-c"};
 
@@ -84,14 +91,15 @@ class SharedRecords : public testing::Test {
     reference = reference_run();
     ASSERT_EQ(reference.result.status, 1) << reference.result;
     ASSERT_NE(reference.control.find("NumberOfRecords="), std::string::npos);
+    ASSERT_TRUE(program.ok()) << "cannot copy the program to " << program.path();
     prepare(dir);
   }
 
   // Runs as the user; false (the test skipped) when the child cannot
   // become the user.
   bool run(std::vector<gid_t> groups = {}) {
-    run_as_user(dir, groups);
-    result = dir.run("57026", kArgs);
+    run_as_user(dir, groups, program);
+    result = program.run(dir, kArgs);
     if (result.status == 126) return false;
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_EQ(without_timing(result.out), without_timing(reference.result.out)) << result;
@@ -99,6 +107,7 @@ class SharedRecords : public testing::Test {
   }
 
   Reference reference;
+  ProgramCopy program;
   WorkDir dir;
   RunResult result;
 };
@@ -113,7 +122,7 @@ TEST_F(SharedRecords, FolderTheUserMayNotWrite) {
   }
   dir.write(kControl, kOldControl);
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  if (!run()) GTEST_SKIP() << "cannot become an ordinary user";
+  if (!run()) GTEST_SKIP() << kCannotRunAsUser;
   EXPECT_EQ(without_timing(dir.read("57026.INF")), reference.info);
   EXPECT_EQ(dir.read(kControl), reference.control);
 }
@@ -128,7 +137,7 @@ TEST_F(SharedRecords, SymbolicLinkToSharedCopy) {
   ASSERT_EQ(chmod(dir.file(std::string("shared/") + kControl).c_str(), 0666), 0);
   ASSERT_EQ(symlink((std::string("shared/") + kControl).c_str(), dir.file(kControl).c_str()), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-  if (!run()) GTEST_SKIP() << "cannot become an ordinary user";
+  if (!run()) GTEST_SKIP() << kCannotRunAsUser;
   struct stat link;
   ASSERT_EQ(lstat(dir.file(kControl).c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
@@ -146,7 +155,7 @@ TEST_F(SharedRecords, FileSharedByAGroup) {
     GTEST_SKIP() << "cannot give files away";
   ASSERT_EQ(chmod(dir.file(kControl).c_str(), 0664), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0775), 0);
-  if (!run({kSharedGroup})) GTEST_SKIP() << "cannot become an ordinary user";
+  if (!run({kSharedGroup})) GTEST_SKIP() << kCannotRunAsUser;
   struct stat control;
   ASSERT_EQ(stat(dir.file(kControl).c_str(), &control), 0);
   EXPECT_EQ(control.st_gid, kSharedGroup);
@@ -162,7 +171,7 @@ TEST_F(SharedRecords, StickyFolder) {
     GTEST_SKIP() << "cannot give files away";
   ASSERT_EQ(chmod(dir.file(kControl).c_str(), 0666), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
-  if (!run()) GTEST_SKIP() << "cannot become an ordinary user";
+  if (!run()) GTEST_SKIP() << kCannotRunAsUser;
   struct stat control;
   ASSERT_EQ(stat(dir.file(kControl).c_str(), &control), 0);
   EXPECT_EQ(control.st_uid, kOwner);
@@ -177,8 +186,9 @@ TEST_F(SharedRecords, StickyFolder) {
 // this folder may touch.
 const std::string kPrivate = "[Private]\nkept=1\n";
 
-// What another user of the run's folder (mode 01777) puts in a record's
-// place, before the run or while it loads its reference files.
+// What another user of the run's folder (mode 01777) puts in the place of
+// a record or an output file, before the run or while it loads its
+// reference files.
 struct HostileCase {
   const char *name;
   bool as_user;        // the run as the user, else as root
@@ -209,6 +219,8 @@ bool is_link(const WorkDir &dir, const char *name) {
 
 const std::string kCannotWriteControl = "Can't write: 0053_026.ctl\n57026- Internal Error: #5\n";
 const std::vector<std::string> kBatchArgs = {"sample.csv", "-f7", "-obatch.out"};
+// A batch run's stop, with internal error 4, before it has read a line.
+const std::string kBatchStartStop = "00000000 #############    ### ######## 4      ####   #\n";
 
 const HostileCase hostile_cases[] = {
     // A link to the victim's private file, waiting for a run with -c as root.
@@ -272,6 +284,41 @@ const HostileCase hostile_cases[] = {
      [](const WorkDir &dir, const Reference &, const RunResult &) {
        EXPECT_EQ(dir.read("00000007.INF"), "[Main]\nExitCode=1\n");
      }},
+    // The run's other output files: a link under the error report, a batch
+    // file or the -o file stops the run as a file that cannot be opened
+    // does, before anything is written through it.
+    {"LinkPlantedUnderTheErrorReport",
+     false,
+     0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "57026.err", outside + "/target", kOwner);
+     },
+     false,
+     {"sample.csv", "-q"},
+     255,
+     "Can't open: 57026.err\n57026- Internal Error: #5\n",
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_TRUE(is_link(dir, "57026.err"));
+     }},
+    {"LinkPlantedUnderABatchFile", false, 0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "00000007.ERRORS", outside + "/target", kOwner);
+     },
+     false, kBatchArgs, 4, "Can't open: 00000007.ERRORS\n" + kBatchStartStop,
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_TRUE(is_link(dir, "00000007.ERRORS"));
+       EXPECT_NE(dir.read("00000007.INF").find("InternalError=IERR_FINPUT"), std::string::npos);
+     }},
+    {"LinkPlantedUnderTheBatchOutput", false, 0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "batch.out", outside + "/target", kOwner);
+     },
+     false, kBatchArgs, 4, kBatchStartStop,
+     [](const WorkDir &dir, const Reference &, const RunResult &r) {
+       EXPECT_TRUE(is_link(dir, "batch.out"));
+       EXPECT_EQ(r.err, kBatchStartStop) << r;
+       EXPECT_FALSE(dir.exists("00000007.ERRORS"));
+     }},
     {"FolderInTheRecordsPlace", false, 0,
      [](const WorkDir &dir, const std::string &) {
        ASSERT_EQ(mkdir(dir.file(kControl).c_str(), 0755), 0);
@@ -289,14 +336,14 @@ class HostileFolder : public testing::TestWithParam<HostileCase> {
   // Runs the program and, for a case planted while the run loads, opens
   // the other end of the postcode.csv pipe only once the link is in place.
   RunResult run(const HostileCase &c, const std::string &outside) {
-    if (!c.while_loading) return dir.run("57026", c.args);
+    if (!c.while_loading) return program.run(dir, c.args);
     const std::string postcodes = dir.read("postcode.csv");
     dir.remove("postcode.csv");
     EXPECT_EQ(mkfifo(dir.file("postcode.csv").c_str(), 0644), 0);
     RunResult result;
     std::atomic<bool> done{false};
-    std::thread program([&] {
-      result = dir.run("57026", c.args);
+    std::thread running([&] {
+      result = program.run(dir, c.args);
       done = true;
     });
     int pipe = -1;
@@ -310,11 +357,12 @@ class HostileFolder : public testing::TestWithParam<HostileCase> {
       EXPECT_EQ(write(pipe, postcodes.data(), postcodes.size()), (ssize_t)postcodes.size());
       close(pipe);
     }
-    program.join();
+    running.join();
     EXPECT_GE(pipe, 0) << "the run never opened postcode.csv" << result;
     return result;
   }
 
+  ProgramCopy program;
   WorkDir dir;
 };
 
@@ -325,6 +373,7 @@ TEST_P(HostileFolder, NothingOutsideIsWritten) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
   if (under_launcher()) GTEST_SKIP() << "needs POSIX user ids, which a launcher does not have";
   const Reference reference = reference_run();
+  ASSERT_TRUE(program.ok()) << "cannot copy the program to " << program.path();
   WorkDir private_dir;
   const std::string outside = private_dir.path();
   private_dir.write("target", kPrivate);
@@ -334,9 +383,9 @@ TEST_P(HostileFolder, NothingOutsideIsWritten) {
   ASSERT_EQ(chown(dir.path().c_str(), c.folder_owner, c.folder_owner), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
   if (!c.while_loading) c.plant(dir, outside);
-  if (c.as_user) run_as_user(dir, {});
+  if (c.as_user) run_as_user(dir, {}, program);
   const RunResult r = run(c, outside);
-  if (r.status == 126) GTEST_SKIP() << "cannot become an ordinary user";
+  if (r.status == 126) GTEST_SKIP() << kCannotRunAsUser;
   EXPECT_EQ(r.status, c.status) << r;
   EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), c.err_end.size())), c.err_end) << r;
   if (c.status != 1) {

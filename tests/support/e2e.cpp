@@ -189,6 +189,22 @@ RunResult WorkDir::run_command(const std::string &executable, const std::vector<
   return r;
 }
 
+ProgramCopy::ProgramCopy(const std::string &record_code)
+    : record_code_(record_code), path_(folder_.file(record_code)) {
+  const std::string bytes = slurp(program_path(record_code));
+  const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+  ok_ = !bytes.empty() && fd >= 0 &&
+        write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size() && fchmod(fd, 0755) == 0 &&
+        chmod(folder_.path().c_str(), 0755) == 0;
+  if (fd >= 0 && close(fd) != 0) ok_ = false;
+}
+
+RunResult ProgramCopy::run(const WorkDir &dir, const std::vector<std::string> &args) const {
+  std::vector<std::string> argv{record_code_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return dir.run_command(path_, argv);
+}
+
 std::string program_path(const std::string &record_code) {
   const char *programs = getenv("DORV_TEST_PROGRAMS");
   if (windows_programs()) {

@@ -64,6 +64,28 @@ class WorkDir {
   std::function<bool()> child_setup_;
 };
 
+// The program of a record code copied into a folder of its own (mode 0755),
+// for a test that runs it as another user: the build's own program may lie
+// under a private folder (a clone in a folder of mode 0700). It needs only
+// the system's libraries.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const std::string &record_code = "57026");
+  ProgramCopy(const ProgramCopy &) = delete;
+  ProgramCopy &operator=(const ProgramCopy &) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string &path() const { return path_; }
+
+  // The copy run in `dir` as `WorkDir::run` runs the build's program.
+  RunResult run(const WorkDir &dir, const std::vector<std::string> &args) const;
+
+ private:
+  WorkDir folder_;
+  std::string record_code_, path_;
+  bool ok_ = false;
+};
+
 // The console output and information file with the elapsed seconds set to
 // 0, so that a run that crosses a second boundary compares the same.
 std::string without_timing(const std::string &text);

@@ -1,7 +1,7 @@
 // The platform unit: replacing a record by a finished temporary one or in
 // place, following a record's links only where no other user can have
-// planted them, removing a record, and telling two names of one file apart
-// from two files.
+// planted them, removing a record, opening an output file, and telling two
+// names of one file apart from two files.
 #include "platform/platform.h"
 
 #include <dirent.h>
@@ -217,6 +217,74 @@ INSTANTIATE_TEST_SUITE_P(
                              kOther,
                              true}),
     [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
+
+// In a drop folder a root run opens only an output that no other user can
+// have put there for it. What is refused is left exactly as it was, never
+// emptied; the run's own file is emptied and a new one made.
+TEST(OutputOpen, InADropFolderRefusedFilesKeepTheirText) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  WorkDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  for (const char *name : {"other.err", "private", "own.err"}) dir.write(name, "kept\n");
+  ASSERT_EQ(chown(dir.file("other.err").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(link(dir.file("private").c_str(), dir.file("second-name.err").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.file("other.fifo").c_str(), 0666), 0);
+  ASSERT_EQ(chown(dir.file("other.fifo").c_str(), kOther, kOther), 0);
+  // A reader is waiting, so that a pipe opened by mistake fails the test
+  // rather than hanging it.
+  const int reader = open(dir.file("other.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  struct {
+    const char *name;
+    bool opened;
+  } const cases[] = {
+      {"other.err", false}, {"second-name.err", false}, {"other.fifo", false},
+      {"own.err", true},    {"new.err", true},
+  };
+  for (const auto &c : cases) {
+    errno = 0;
+    FILE *file = output_open(dir.file(c.name).c_str());
+    EXPECT_EQ(file != nullptr, c.opened) << c.name;
+    if (!file) {
+      EXPECT_EQ(errno, EACCES) << c.name;
+      continue;
+    }
+    fputs("new\n", file);
+    EXPECT_EQ(fclose(file), 0);
+  }
+  close(reader);
+  EXPECT_EQ(dir.read("other.err"), "kept\n");
+  EXPECT_EQ(dir.read("private"), "kept\n");
+  EXPECT_EQ(dir.read("own.err"), "new\n");  // emptied: "kept\n" is longer
+  EXPECT_EQ(dir.read("new.err"), "new\n");
+}
+
+// A device or a pipe is written as it is: through the user's own link to
+// /dev/null, and to /dev/stdout when that is a pipe (a link in /proc whose
+// text names no file).
+TEST(OutputOpen, DevicesAndPipesAsTheyAre) {
+  WorkDir dir;
+  ASSERT_EQ(symlink("/dev/null", dir.file("57026.err").c_str()), 0);
+  FILE *null = output_open(dir.file("57026.err").c_str());
+  ASSERT_NE(null, nullptr);
+  EXPECT_GT(fputs("text\n", null), 0);
+  EXPECT_EQ(fclose(null), 0);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"57026.err"});
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int status = in_child([&] {
+    close(ends[0]);
+    if (dup2(ends[1], 1) != 1) return 2;
+    FILE *out = output_open("/dev/stdout");
+    return out && fputs("through the pipe\n", out) > 0 && fclose(out) == 0 ? 0 : 1;
+  });
+  close(ends[1]);
+  char got[64] = "";
+  const ssize_t n = read(ends[0], got, sizeof got - 1);
+  close(ends[0]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::string(got, n > 0 ? (size_t)n : 0), "through the pipe\n");
+}
 
 TEST(SameFile, TheOpenFileUnderAnyOfItsNames) {
   WorkDir dir;
