@@ -168,7 +168,6 @@ static void load_short_rule_texts(void) {
 }
 
 void load_reference_data(void) {
-  check_long_rule_texts();
   if (run_options.explain) load_short_rule_texts();
   load_postcodes();
   load_klem_codes();

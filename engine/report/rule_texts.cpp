@@ -204,7 +204,8 @@ const char *rule_long_text(uint32_t rule) {
 
 // The long-text file is opened with the run's files and read only for the
 // batch rule summary, at the end of the run: one that cannot be read stops
-// the run before its first line, as one that cannot be opened does.
+// the run where one that cannot be opened does, before the files after it
+// are opened.
 void check_long_rule_texts(void) {
   FILE *file = run_state.long_message_file;
   if (!file) return;

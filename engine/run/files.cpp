@@ -85,6 +85,7 @@ static void open_batch_run_files(void) {
   run_state.batch_output = output_open(run_options.batch_output_path);
   if (!run_state.batch_output) internal_error(IERR_FINPUT);
   run_state.long_message_file = open_batch_file(long_texts, false);
+  check_long_rule_texts();
   run_state.summary_file = open_batch_file(summary, true);
   run_state.errors_file = open_batch_file(errors, true);
   run_state.warnings_file = open_batch_file(warnings, true);
