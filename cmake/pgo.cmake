@@ -74,8 +74,11 @@ elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   endif()
   set(DORV_PGO_MERGE ${DORV_LLVM_PROFDATA})
   set(DORV_PGO_PROFILE ${DORV_PGO_PROFILE_DIR}/merged.profdata)
+  # Clang's profile names a function by its name: the main of a program
+  # that was not trained (build_rule_texts, dorv-summary) finds the mains of
+  # the trained ones, which do not fit it, and says so as a back-end note.
   add_compile_options(-fprofile-use=${DORV_PGO_PROFILE} -Wno-profile-instr-unprofiled
-                      -Wno-profile-instr-missing)
+                      -Wno-profile-instr-missing -Wno-backend-plugin)
 else()
   message(FATAL_ERROR "DORV_PGO is for GCC and Clang, not ${CMAKE_CXX_COMPILER_ID}")
 endif()
