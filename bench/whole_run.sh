@@ -4,20 +4,32 @@
 #   bench/whole_run.sh [BUILD_DIR] [WORK_DIR]
 #
 # BUILD_DIR defaults to build-perf (configure it with -DCMAKE_BUILD_TYPE=Release);
-# WORK_DIR defaults to a fresh temporary folder, removed at the end unless
-# KEEP=1. LINES (default 1000000) sets the size of the data files, REPEAT
-# (default 3) how often each command runs (the fastest run counts).
+# WORK_DIR defaults to a fresh folder in $TMPDIR (else /tmp), removed at the
+# end unless KEEP=1. LINES (default 1000000) sets the size of the data files,
+# REPEAT (default 5) the rounds each command is timed in (the fastest run
+# counts), FLOOR_RUNS (default 3) how often the two floors run in each
+# round.
 #
-# It prints, side by side on the same file, `wc -l` (the floor of reading the
-# file), a run with -q -z (read, check and split only), a full validation with
-# -q -e0 and a run with -q -x -w0 -e0 (every failure written with its short
-# text), each with its ratio to `wc -l`, for plain and quoted comma-separated
-# files and for fixed-length ones; the instructions per record of -q -z and
-# -q -e0, counted by `perf stat` where the processor's counters can be read,
-# else by valgrind on the first INSTR_LINES lines (default 100000; 0 skips
-# the count); the peak memory of 100,000 against LINES lines; the start-up
-# cost with 180,000 against 1,800,000 postcodes; the person program's run
-# time with a 50-code against a 5,000-code subject list; and 20,000 contract
+# For plain and quoted comma-separated files and for fixed-length ones it
+# prints, on the same file: two floors, `wc -l` and floor_read (the file
+# read in 64 KB blocks and each field's first byte and length touched in
+# place: bench/floor_read.cpp); a run with -q -z (read, check and split
+# only), a full validation with -q -e0 and a run with -q -x -w0 -e0 (every
+# failure written with its short text); their ratios to the floors; and the
+# instructions per record of floor_read, -q -z and -q -e0, counted by
+# `perf stat` where the processor's counters can be read, else by valgrind
+# on the first INSTR_LINES lines (default 100000; 0 skips the count). The
+# floors run in every round, each time just before one of the program's
+# runs, so that a slow spell of the machine moves both sides of a ratio.
+#
+# With AGAINST=OTHER_BUILD_DIR it then times -q -z and -q -e0 of both builds
+# in turn on the same files (the order swapped every round) and prints this
+# build's time and instructions as a share of the other's: the gain of a
+# build with other options, such as one with profile-guided optimisation.
+#
+# Then: the peak memory of 100,000 against LINES lines; the start-up cost
+# with 180,000 against 1,800,000 postcodes; the person program's run time
+# with a 50-code against a 5,000-code subject list; and 20,000 contract
 # lines each with a structure error (a control byte) under -q -y -e0 against
 # the same lines clean.
 set -u
@@ -25,20 +37,29 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-perf}" && pwd) || exit 2
 lines=${LINES:-1000000}
-repeat=${REPEAT:-3}
+repeat=${REPEAT:-5}
+floor_runs=${FLOOR_RUNS:-3}
 contract=$build/contract/57026
 person=$build/person/57025
 generator=$build/tools/generate_records
-for tool in "$contract" "$person" "$generator"; do
+floor_read=$build/bench/floor_read
+for tool in "$contract" "$person" "$generator" "$floor_read"; do
   [ -x "$tool" ] || { echo "missing $tool: build $build first" >&2; exit 2; }
 done
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (apt-get install time)" >&2; exit 2; }
+against=""
+if [ -n "${AGAINST:-}" ]; then
+  against=$(cd "$AGAINST" && pwd) || exit 2
+  for tool in contract/57026 person/57025; do
+    [ -x "$against/$tool" ] || { echo "missing $against/$tool: build $against first" >&2; exit 2; }
+  done
+fi
 
 if [ -n "${2:-}" ]; then
   work=$2
   mkdir -p "$work"
 else
-  work=$(mktemp -d /tmp/dorv-whole-run.XXXXXX)
+  work=$(mktemp -d "${TMPDIR:-/tmp}/dorv-whole-run.XXXXXX")
   [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 fi
 cd "$work" || exit 2
@@ -49,20 +70,32 @@ copy_reference_data() {  # into the folder $1
      "$build"/data/5702?.bin "$build"/data/5702?rl.csv "$1"/
 }
 
-# Seconds of the fastest of $repeat runs of the command, run in the current
-# folder with its output thrown away.
-best_time() {
-  local best="" start end t
-  for _ in $(seq "$repeat"); do
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    t=$((end - start))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+# Microseconds of one run of the command, in the current folder with its
+# output thrown away (bash's own clock: no process is started to read it).
+run_us() {
+  local start=${EPOCHREALTIME/[.,]/}
+  "$@" >/dev/null 2>&1
+  local end=${EPOCHREALTIME/[.,]/}
+  echo $((end - start))
 }
 
+# Fastest times of the current file's commands, in microseconds, by name.
+declare -A fastest
+note_run() {  # name, command...
+  local name=$1 t
+  shift
+  t=$(run_us "$@")
+  if [ -z "${fastest[$name]:-}" ] || [ "$t" -lt "${fastest[$name]}" ]; then fastest[$name]=$t; fi
+}
+
+# Seconds of the fastest of $repeat runs of the command.
+best_time() {
+  fastest[best]=""
+  for _ in $(seq "$repeat"); do note_run best "$@"; done
+  seconds "${fastest[best]}"
+}
+
+seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 # Peak resident memory in KB: the largest of $repeat runs (a run's figure
@@ -93,25 +126,28 @@ wait
 head -n 100000 contract.csv >contract-100k.csv
 head -n 100000 person.csv >person-100k.csv
 
-runs=("$contract contract.csv" "$contract contract-quoted.csv" "$contract contract.txt -tf"
-      "$person person.csv" "$person person-quoted.csv" "$person person.txt -tf")
-
-echo
-echo "Run times in seconds (fastest of $repeat) and their ratios to wc -l"
-printf '%-20s %7s %7s %7s %11s %6s %6s %7s\n' file "wc -l" "-q -z" "-q -e0" "-x -w0 -e0" \
-  "z/wc" "e0/wc" "x/wc"
-for case_words in "${runs[@]}"; do
+# The fields of the fixed-length records, in their order (the layouts of
+# contract/definition.cpp and person/definition.cpp), for floor_read.
+contract_widths=5,4,1,13,20,1,1,1,5,1,2,1,2,5,2,3,7,1,2,2,4,8,8,2,2,5,2,2,5,2,2,5
+person_widths=5,4,13,8,1,4,2,1,1,1,8,2,4,2,4,4,2,1,8,2,1,3,7
+for case_words in "contract.txt $contract_widths" "person.txt $person_widths"; do
   set -- $case_words
-  program=$1 file=$2
-  shift 2
-  wc_t=$(best_time wc -l "$file")
-  z_t=$(best_time "$program" "$file" -q -z "$@")
-  e_t=$(best_time "$program" "$file" -q -e0 "$@")
-  x_t=$(best_time "$program" "$file" -q -x -w0 -e0 "$@")
-  printf '%-20s %7s %7s %7s %11s %6s %6s %7s\n' "$file" "$wc_t" "$z_t" "$e_t" "$x_t" \
-    "$(ratio "$z_t" "$wc_t")" "$(ratio "$e_t" "$wc_t")" "$(ratio "$x_t" "$wc_t")"
+  length=$(awk -v w="$2" 'BEGIN { n = split(w, a, ","); for (i = 1; i <= n; ++i) s += a[i]; print s }')
+  [ "$(head -n 1 "$1" | tr -d '\n' | wc -c)" = "$length" ] ||
+    echo "note: the lines of $1 are not $length characters long: floor_read's widths are stale" >&2
 done
-echo "Goals: z/wc at most 2.5; e0/wc at most 15 on plain files, 18 on quoted ones."
+
+# program, file, the floor's arguments, the program's arguments
+runs=("$contract contract.csv - -" "$contract contract-quoted.csv - -"
+      "$contract contract.txt --widths,$contract_widths -tf"
+      "$person person.csv - -" "$person person-quoted.csv - -"
+      "$person person.txt --widths,$person_widths -tf")
+run_case() {  # sets program, file, floor_args and program_args from a word list
+  program=$1 file=$2
+  floor_args=() program_args=()
+  [ "$3" = - ] || floor_args=(--widths "${3#--widths,}")
+  [ "$4" = - ] || program_args=("$4")
+}
 
 # Instructions in user space of one run: from the processor's counters when
 # perf can read them, else from valgrind (which runs some 50 times slower).
@@ -128,36 +164,105 @@ instr_lines=${INSTR_LINES:-100000}
 counter=""
 if command -v perf >/dev/null && [ -n "$(perf_counts wc -l empty.csv 2>/dev/null)" ]; then
   counter=perf_counts
+  counted=$lines
+  counted_how="perf stat, user space, the whole files"
 elif command -v valgrind >/dev/null && [ "$instr_lines" -gt 0 ]; then
   counter=valgrind_counts
+  counted=$((instr_lines < lines ? instr_lines : lines))
+  counted_how="valgrind, the first $counted lines of each file"
 fi
-if [ -z "$counter" ]; then
-  echo
-  echo "Instructions per record: neither perf's counters nor valgrind at hand"
-else
-  echo
-  if [ "$counter" = perf_counts ]; then
-    echo "Instructions per record in user space (perf stat, the whole files)"
-    counted=$lines
-  else
-    counted=$((instr_lines < lines ? instr_lines : lines))
-    echo "Instructions per record (valgrind, the first $counted lines of each file)"
+# Instructions per record of a command on the current file's sample, less
+# what the same command costs on an empty file.
+per_record() {  # command with the word FILE where the file goes
+  [ -n "$counter" ] || { echo -; return; }
+  local on_empty=() on_sample=() word
+  for word in "$@"; do
+    if [ "$word" = FILE ]; then on_empty+=(empty.csv) on_sample+=("$sample"); else
+      on_empty+=("$word") on_sample+=("$word"); fi
+  done
+  awk -v a="$($counter "${on_sample[@]}")" -v b="$($counter "${on_empty[@]}")" -v n="$counted" \
+    'BEGIN { printf "%.0f", (a - b) / n }'
+}
+sample_of() {  # the file whose instructions are counted
+  sample=$1
+  if [ "$counter" = valgrind_counts ]; then
+    sample=sample-$1
+    [ -f "$sample" ] || head -n "$counted" "$1" >"$sample"
   fi
-  printf '%-20s %8s %8s\n' file "-q -z" "-q -e0"
+}
+
+echo
+echo "Run times in seconds (fastest of $repeat rounds; the floors $floor_runs times a round, each"
+echo "just before one of the program's runs), their ratios to the floors, and instructions per"
+if [ -n "$counter" ]; then echo "record ($counted_how)"; else
+  echo "record (neither perf's counters nor valgrind at hand: -)"; fi
+printf '%-19s %6s %6s %6s %6s %7s | %5s %5s %5s %5s %5s | %5s %5s %5s\n' file "wc -l" floor \
+  "-z" "-e0" "-x -e0" "fl/wc" "z/wc" "z/fl" "e0/wc" "x/wc" "i:fl" "i:z" "i:e0"
+for case_words in "${runs[@]}"; do
+  run_case $case_words
+  fastest=()
+  for _ in $(seq "$repeat"); do
+    for kind in z e0 x; do
+      for _ in $(seq "$floor_runs"); do
+        note_run wc wc -l "$file"
+        note_run floor "$floor_read" "$file" "${floor_args[@]}"
+      done
+      case $kind in
+        z) note_run z "$program" "$file" -q -z "${program_args[@]}" ;;
+        e0) note_run e0 "$program" "$file" -q -e0 "${program_args[@]}" ;;
+        x) note_run x "$program" "$file" -q -x -w0 -e0 "${program_args[@]}" ;;
+      esac
+    done
+  done
+  sample_of "$file"
+  printf '%-19s %6s %6s %6s %6s %7s | %5s %5s %5s %5s %5s | %5s %5s %5s\n' "$file" \
+    "$(seconds "${fastest[wc]}")" "$(seconds "${fastest[floor]}")" "$(seconds "${fastest[z]}")" \
+    "$(seconds "${fastest[e0]}")" "$(seconds "${fastest[x]}")" \
+    "$(ratio "${fastest[floor]}" "${fastest[wc]}")" "$(ratio "${fastest[z]}" "${fastest[wc]}")" \
+    "$(ratio "${fastest[z]}" "${fastest[floor]}")" "$(ratio "${fastest[e0]}" "${fastest[wc]}")" \
+    "$(ratio "${fastest[x]}" "${fastest[wc]}")" \
+    "$(per_record "$floor_read" FILE "${floor_args[@]}")" \
+    "$(per_record "$program" FILE -q -z "${program_args[@]}")" \
+    "$(per_record "$program" FILE -q -e0 "${program_args[@]}")"
+done
+echo "Goals: z/fl at most 1.25 and z/wc at most 2.5; e0/wc at most 15 on plain files, 12 on"
+echo "quoted ones. fl: floor_read; i: instructions per record."
+
+if [ -n "$against" ]; then
+  echo
+  echo "This build against $against: -q -z and -q -e0 of both in turn, the order"
+  echo "swapped every round (seconds, fastest of $repeat rounds; this build's time and"
+  echo "instructions per record as a share of the other's)"
+  printf '%-19s %6s %6s %5s %6s %6s %5s | %5s %5s %5s %5s %5s %5s\n' file "-z" other share \
+    "-e0" other share "i:z" other share "i:e0" other share
   for case_words in "${runs[@]}"; do
-    set -- $case_words
-    program=$1 file=$2
-    shift 2
-    sample=$file
-    if [ "$counter" = valgrind_counts ]; then
-      sample=sample-$file
-      head -n "$counted" "$file" >"$sample"
-    fi
-    # What a run costs before its first line is taken off.
-    z_0=$($counter "$program" empty.csv -q -z "$@") e_0=$($counter "$program" empty.csv -q -e0 "$@")
-    z_n=$($counter "$program" "$sample" -q -z "$@") e_n=$($counter "$program" "$sample" -q -e0 "$@")
-    printf '%-20s %8s %8s\n' "$file" $(awk -v a="$z_n" -v b="$z_0" -v c="$e_n" -v d="$e_0" \
-      -v n="$counted" 'BEGIN { printf "%.0f %.0f", (a - b) / n, (c - d) / n }')
+    run_case $case_words
+    other=$against/${program#"$build"/}
+    fastest=()
+    for round in $(seq "$repeat"); do
+      for kind in z e0; do
+        switches=(-q -z)
+        [ "$kind" = e0 ] && switches=(-q -e0)
+        if [ $((round % 2)) = 1 ]; then
+          note_run "$kind" "$program" "$file" "${switches[@]}" "${program_args[@]}"
+          note_run "o$kind" "$other" "$file" "${switches[@]}" "${program_args[@]}"
+        else
+          note_run "o$kind" "$other" "$file" "${switches[@]}" "${program_args[@]}"
+          note_run "$kind" "$program" "$file" "${switches[@]}" "${program_args[@]}"
+        fi
+      done
+    done
+    sample_of "$file"
+    iz=$(per_record "$program" FILE -q -z "${program_args[@]}")
+    oiz=$(per_record "$other" FILE -q -z "${program_args[@]}")
+    ie=$(per_record "$program" FILE -q -e0 "${program_args[@]}")
+    oie=$(per_record "$other" FILE -q -e0 "${program_args[@]}")
+    printf '%-19s %6s %6s %5s %6s %6s %5s | %5s %5s %5s %5s %5s %5s\n' "$file" \
+      "$(seconds "${fastest[z]}")" "$(seconds "${fastest[oz]}")" \
+      "$(ratio "${fastest[z]}" "${fastest[oz]}")" \
+      "$(seconds "${fastest[e0]}")" "$(seconds "${fastest[oe0]}")" \
+      "$(ratio "${fastest[e0]}" "${fastest[oe0]}")" \
+      "$iz" "$oiz" "$(ratio "$iz" "$oiz")" "$ie" "$oie" "$(ratio "$ie" "$oie")"
   done
 fi
 

@@ -63,9 +63,10 @@ TEST(Loading, MessagesInTheirOrder) {
 }
 
 // The work folder's full path as the program sees it, with the separator
-// after it: under the launcher (wine) the Windows path, Z: and backslashes.
+// after it: for the Windows programs (under wine) the Windows path, Z: and
+// backslashes.
 std::string full_path(const WorkDir &dir) {
-  if (!under_launcher()) return dir.path() + "/";
+  if (!windows_programs()) return dir.path() + "/";
   std::string path = "Z:" + dir.path() + "/";
   for (char &c : path)
     if (c == '/') c = '\\';

@@ -29,9 +29,11 @@ static std::string slurp(const std::string &path) {
 }
 
 // Programs may run through a launcher: the words of DORV_TEST_LAUNCHER put
-// before the program. With DORV_TEST_PROGRAMS the programs are the Windows
-// ones, <code>.exe in that folder, under wine; without it the launcher (an
-// emulator such as "qemu-x86_64 -cpu Nehalem") runs the build's own.
+// before the program. With DORV_TEST_PROGRAMS the programs are those of that
+// folder: the Windows ones, <code>.exe, under wine, or those of another
+// processor under its emulator ("qemu-aarch64 -L /usr/aarch64-linux-gnu");
+// without it the launcher (an emulator such as "qemu-x86_64 -cpu Nehalem")
+// runs the build's own.
 static std::vector<std::string> launcher_words() {
   std::vector<std::string> words;
   const char *launcher = getenv("DORV_TEST_LAUNCHER");
@@ -45,9 +47,17 @@ bool under_launcher() {
   return launched;
 }
 
-bool windows_programs() {
+static bool programs_folder() {
   const char *programs = getenv("DORV_TEST_PROGRAMS");
-  static const bool windows = under_launcher() && programs && *programs;
+  return under_launcher() && programs && *programs;
+}
+
+bool windows_programs() {
+  static const bool windows = programs_folder() && [] {
+    const std::vector<std::string> words = launcher_words();
+    const std::string &launcher = words[0];
+    return launcher.compare(launcher.find_last_of('/') + 1, 4, "wine") == 0;
+  }();
   return windows;
 }
 
@@ -207,9 +217,10 @@ RunResult ProgramCopy::run(const WorkDir &dir, const std::vector<std::string> &a
 
 std::string program_path(const std::string &record_code) {
   const char *programs = getenv("DORV_TEST_PROGRAMS");
-  if (windows_programs()) {
+  if (programs_folder()) {
     char *folder = realpath(programs, nullptr);  // the name the launcher shows is absolute
-    std::string path = std::string(folder ? folder : programs) + "/" + record_code + ".exe";
+    std::string path = std::string(folder ? folder : programs) + "/" + record_code +
+                       (windows_programs() ? ".exe" : "");
     free(folder);
     return path;
   }

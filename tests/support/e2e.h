@@ -100,8 +100,8 @@ std::string comma_joined(const std::vector<std::string> &values, bool quoted = f
 // Each value left-justified in its width (a longer value is kept whole).
 std::string fixed_joined(const std::vector<std::string> &values, const std::vector<size_t> &widths);
 
-// Path of the built program of a record code (or of "dorv-summary"): for
-// the Windows programs the program in the folder DORV_TEST_PROGRAMS.
+// Path of the built program of a record code (or of "dorv-summary"): under
+// a launcher with DORV_TEST_PROGRAMS set, the program in that folder.
 std::string program_path(const std::string &record_code);
 // True when the programs run through a launcher (DORV_TEST_LAUNCHER: "wine"
 // for the Windows programs, or an emulator of another processor such as
@@ -110,7 +110,7 @@ std::string program_path(const std::string &record_code);
 // typed, without the full path the launcher passes.
 bool under_launcher();
 // True when the programs under the launcher are the Windows ones
-// (DORV_TEST_PROGRAMS is set): what is read back with WorkDir::read then has
+// (DORV_TEST_PROGRAMS is set and the launcher is wine): what is read back with WorkDir::read then has
 // CR LF read as LF, and the tests that need POSIX users, limits or a
 // folder opened as a file pass over them.
 bool windows_programs();
