@@ -3,6 +3,8 @@
 // and a program entry program.h instead.
 #pragma once
 
+#include "base/ascii.h"
+#include "base/numbers.h"
 #include "input/input.h"
 #include "program.h"
 #include "refdata/refdata.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "checks/ascii.h"
+#include "base/ascii.h"
 
 // ---------------------------------------------------------------------------
 // Record definitions

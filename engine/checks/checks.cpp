@@ -2,7 +2,7 @@
 // into rule failures. None of them allocates, reports or counts anything.
 #include <cstring>
 
-#include "checks/ascii.h"
+#include "base/ascii.h"
 #include "engine.h"
 #include "refdata/refdata.h"
 

@@ -3,7 +3,7 @@
 // operation to the next.
 #include <cstring>
 
-#include "checks/ascii.h"
+#include "base/ascii.h"
 #include "engine.h"
 
 // The days of each month by its number, February without its leap day; 0

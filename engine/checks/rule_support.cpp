@@ -2,7 +2,7 @@
 // failing rule, single characters and the parts of the staff identifier.
 #include <cstring>
 
-#include "checks/ascii.h"
+#include "base/ascii.h"
 #include "engine.h"
 
 bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {

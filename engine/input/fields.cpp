@@ -2,7 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "checks/ascii.h"
+#include "base/ascii.h"
+#include "base/numbers.h"
 #include "engine.h"
 #include "input/chunks.h"
 

@@ -27,7 +27,3 @@ void field_values_release(void);
 int32_t split_comma(FLD *layout, uint32_t entry_count, FieldEnds *ends = nullptr);
 void split_tab(FLD *layout);
 uint32_t count_full_fields(FLD *layout);
-
-// A text's leading decimal number after blanks and a sign, 0 when there is
-// none, and past the 64-bit range the nearest end of it (numbers.cpp).
-int64_t decimal_number(const char *text);

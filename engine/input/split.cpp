@@ -2,7 +2,7 @@
 // and fixed-length lines, in place in the line buffer.
 #include <cstring>
 
-#include "checks/ascii.h"
+#include "base/ascii.h"
 #include "engine.h"
 #include "input/chunks.h"
 #include "input/scan.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "checks/ascii.h"
+#include "base/ascii.h"
 #include "refdata/refdata.h"
 
 struct IndexSlot {

@@ -2,6 +2,7 @@
 // of the rules named with -j.
 #include <cstring>
 
+#include "base/numbers.h"
 #include "engine.h"
 
 RunOptions run_options;
