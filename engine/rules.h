@@ -177,25 +177,6 @@ struct LineContext {
 };
 extern LineContext line_context;
 
-// Eight characters from at as one word, the first in the lowest byte.
-inline uint64_t load_word(const char *at) {
-  uint64_t word;
-  memcpy(&word, at, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
-
-// The first eight characters of a value (fewer: the rest zero), the first
-// in the lowest byte. Every value lies in the padded line buffer or in a
-// value buffer of at least eight bytes, so the word is always inside; the
-// bytes past the value's end are not its own and are dropped.
-inline uint64_t value_word(FieldView v) {
-  const uint64_t word = load_word(v.value);
-  return v.length >= 8 ? word : word & ((1ull << (8 * v.length)) - 1);
-}
-
 // While a line is held, a number of its own (no two holds share one); 0
 // otherwise.
 inline uint64_t held_line_serial(void) {
@@ -359,7 +340,7 @@ constexpr CodeList code_list(const char (&...codes)[N]) {
 inline bool field_is_one_of(uint32_t index, const CodeList &codes) {
   const FieldView v = field_view(index);
   if (v.length > CODE_LENGTH_MAX) return false;  // longer than every code
-  const uint64_t word = value_word(v) | (uint64_t)v.length << 56;
+  const uint64_t word = value_word(v.value, v.length) | (uint64_t)v.length << 56;
   for (uint32_t i = 0; i < codes.count; ++i)
     if (codes.code[i] == word) return true;
   return false;
@@ -368,7 +349,7 @@ inline bool field_is_one_of(uint32_t index, const CodeList &codes) {
 inline bool field_in_list(uint32_t index, const ValidEntryList *list) {
   const FieldView v = field_view(index);
   if (list->index && v.length <= 8)
-    return entry_index_contains_word(list->index, value_word(v), v.length);
+    return entry_index_contains_word(list->index, value_word(v.value, v.length), v.length);
   return list_contains_view(list, v.value, v.length);
 }
 // The value is in the field's own valid-entry list.
