@@ -5,6 +5,9 @@
 
 #include "base/ascii.h"
 #include "base/numbers.h"
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "definition/options.h"
 #include "input/input.h"
 #include "program.h"
 #include "refdata/refdata.h"

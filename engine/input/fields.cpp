@@ -7,8 +7,6 @@
 #include "engine.h"
 #include "input/chunks.h"
 
-const RecordDefinition *record_definition;
-
 enum { VALUE_BUFFER_SIZE = 1024 };
 
 // The text of at most limit characters at line position start, ending

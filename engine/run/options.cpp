@@ -5,8 +5,6 @@
 #include "base/numbers.h"
 #include "engine.h"
 
-RunOptions run_options;
-
 void reset_run_options(void) {
   memset(&run_options, 0, sizeof run_options);
   run_options.input_type = INPUT_COMMA;

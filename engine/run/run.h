@@ -1,53 +1,16 @@
-// Inside the engine: the run driver's state, the run options, the files of
+// Inside the engine: the run driver's state, the command line, the files of
 // a run and the fatal stops (engine/run).
 #pragma once
 
 #include <cstdio>
 
+#include "base/stops.h"
+#include "definition/options.h"
 #include "rules.h"
 
 // ---------------------------------------------------------------------------
-// Run options (engine/run/options.cpp)
+// The command line (engine/run/options.cpp)
 // ---------------------------------------------------------------------------
-
-enum { MAX_IGNORED_RULES = 64, PATH_BUFFER_SIZE = 256, DATA_FILE_NAME_SIZE = 255 };
-
-enum InputType : uint32_t { INPUT_COMMA = 1, INPUT_TAB = 2, INPUT_FIXED = 3 };
-enum OutputType : uint32_t {
-  OUTPUT_DEFAULT = 0,
-  OUTPUT_COMMA = 1,
-  OUTPUT_TAB = 2,
-  OUTPUT_FIXED = 3
-};
-
-struct RunOptions {
-  uint32_t input_type;                       // -t: InputType
-  uint32_t output_type;                      // -u: OutputType
-  uint32_t max_errors;                       // -e; 0 = no limit
-  uint32_t max_warnings;                     // -e, the same number
-  uint32_t warning_level;                    // -w
-  int32_t ignored_rules[MAX_IGNORED_RULES];  // -j
-  uint32_t ignored_rule_count;
-  uint32_t only_listed_fields;                 // -n
-  uint32_t country[7];                         // -g/-l flags, indexed 1..6
-  char reference_directory[PATH_BUFFER_SIZE];  // -p
-  uint32_t quiet;                              // -q
-  uint32_t wait_at_exit;                       // -b
-  uint32_t verbose;                            // -v
-  uint32_t raw_output;                         // -r
-  uint32_t database_format;                    // -h
-  uint32_t explain;                            // -x
-  uint32_t allow_structure_errors;             // -y
-  uint32_t no_validation;                      // -z
-  uint32_t update_control_file;                // -c
-  uint32_t debug_level;                        // -d
-  uint32_t allocation_step;                    // -a
-  uint32_t batch_mode;                         // -f
-  uint32_t batch_number;                       // -f<n>
-  char batch_output_path[PATH_BUFFER_SIZE];    // -o
-};
-
-extern RunOptions run_options;
 
 // Sets every option to its default (done before the arguments are read).
 void reset_run_options(void);
@@ -69,6 +32,7 @@ int32_t command_line_number(const char *text);
 // ---------------------------------------------------------------------------
 
 enum {
+  DATA_FILE_NAME_SIZE = 255,
   LINE_BUFFER_SIZE = 4096,
   LINE_READ_SIZE = 4095,
   MESSAGE_TEXT_SIZE = 512,
@@ -120,15 +84,6 @@ extern const char *const ENGINE_VERSION_MINOR;
 // Start-up files and fatal stops (engine/run/files.cpp, stops.cpp)
 // ---------------------------------------------------------------------------
 
-enum InternalErrorCode : uint32_t {
-  IERR_USAGE = 1,
-  IERR_MINPUT = 2,
-  IERR_SWITCH = 3,
-  IERR_FINPUT = 4,
-  IERR_FOUTPUT = 5,
-  IERR_MEMORY = 6
-};
-
 // Opens the data file and the run's output files; names the information
 // file. Ends the process through internal_error on any failure.
 void open_run_files(void);
@@ -149,6 +104,5 @@ void refuse_data_file(const char *name, uint32_t code);
 // Reports the data structure error composed in run_state.message_text.
 // Returns only under -y outside batch mode.
 void structure_error(void);
-[[noreturn]] void internal_error(uint32_t code);
 // "IERR_USAGE" .. "IERR_MEMORY"
 const char *internal_error_name(uint32_t code);
