@@ -5,6 +5,8 @@
 #include "base/ascii.h"
 #include "engine.h"
 
+HandlerReport handler_report;
+
 bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   if (rule_ignored(rule)) return false;
   snprintf(handler_report.rule_message, sizeof handler_report.rule_message, "%s", message);

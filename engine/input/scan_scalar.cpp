@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "input/scan.h"
-#include "rules.h"
+#include "definition/definition.h"
 
 enum { SCAN_END = SCAN_BUFFER_SIZE - 1 };  // the last byte, always NUL
 

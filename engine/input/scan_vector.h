@@ -22,7 +22,7 @@
 #include <cstring>
 
 #include "input/scan.h"
-#include "rules.h"
+#include "definition/definition.h"
 
 namespace {
 

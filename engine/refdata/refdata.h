@@ -1,8 +1,9 @@
-// Inside the reference-data subsystem: the three loaders, list trimming and
-// the lookup index that list_contains uses for a loaded list.
+// Inside the reference-data subsystem: the string store, list growth and
+// trimming, and the three loaders.
 #pragma once
 
-#include "rules.h"
+#include "definition/definition.h"
+#include "refdata/lists.h"
 
 struct LoadStatistics {
   uint32_t entries;
@@ -25,12 +26,3 @@ void load_valid_entries(void);
 // drops its index; a list without an array is left alone. Stops the run
 // when that fails.
 void trim_valid_entries(ValidEntryList *list);
-
-// Builds the list's lookup index once its entries are final (after
-// trimming): an open-addressing hash table, in one allocation. When
-// memory runs short the list simply keeps no index and is scanned.
-void build_entry_index(ValidEntryList *list);
-// Releases the index (add_valid_entry does so, since the index would no
-// longer cover the list).
-void drop_entry_index(ValidEntryList *list);
-// entry_index_contains (declared with list_contains) asks the index.

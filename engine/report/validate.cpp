@@ -7,8 +7,6 @@
 
 #include "engine.h"
 
-HandlerReport handler_report;
-
 namespace {
 
 enum {
