@@ -86,14 +86,15 @@ void put_line(const char *text, size_t n) {
   memset(run_state.line, 0, n + 1);
   memcpy(run_state.line, text, n);
   run_state.line_length = (uint32_t)n;
+  field_values_line(run_state.line, run_state.line_length, run_options.input_type == INPUT_FIXED);
 }
 
 void split(uint32_t input_type) {
   const RecordDefinition *def = record_definition;
   if (input_type == INPUT_FIXED)
-    count_full_fields(def->fields);
+    count_full_fields(run_state.line, run_state.line_length, def->fields, def->field_count);
   else
-    split_comma(def->fields, def->field_count);
+    split_comma(run_state.line, def->fields, def->field_count, def->field_count);
 }
 
 // Copying the line in alone: the part of every split benchmark that is not
@@ -113,7 +114,7 @@ void BM_SplitComma(benchmark::State &state, const char *line, size_t n) {
   int32_t fields = 0;
   for (auto _ : state) {
     put_line(line, n);
-    fields += split_comma(contract_fields, 32);
+    fields += split_comma(run_state.line, contract_fields, 32, 32);
   }
   benchmark::DoNotOptimize(fields);
   state.SetBytesProcessed(state.iterations() * (int64_t)n);
@@ -126,7 +127,7 @@ void BM_CountFullFields(benchmark::State &state) {
   uint32_t fields = 0;
   for (auto _ : state) {
     put_line(CONTRACT_FIXED, sizeof CONTRACT_FIXED - 1);
-    fields += count_full_fields(contract_fields);
+    fields += count_full_fields(run_state.line, run_state.line_length, contract_fields, 32);
   }
   benchmark::DoNotOptimize(fields);
   state.SetBytesProcessed(state.iterations() * (int64_t)(sizeof CONTRACT_FIXED - 1));

@@ -438,13 +438,14 @@ void load_line(const uint8_t *bytes, size_t n, FieldEnds *ends) {
   snprintf(run_state.record_id, sizeof run_state.record_id, "%.*s",
            (int)def->fields[FIELD_RECID].length, run_state.line + (quoted ? 1 : 0));
   ends->count = 0;
+  field_values_line(run_state.line, run_state.line_length, run_options.input_type == INPUT_FIXED);
   if (n == 0) return;  // a zero-length line is a structure error, never split
   if (run_options.input_type == INPUT_TAB)
-    split_tab(def->fields);
+    split_tab(run_state.line, def->fields, def->field_count);
   else if (run_options.input_type == INPUT_FIXED)
-    count_full_fields(def->fields);
+    count_full_fields(run_state.line, run_state.line_length, def->fields, def->field_count);
   else
-    split_comma(def->fields, def->field_count, ends);
+    split_comma(run_state.line, def->fields, def->field_count, def->field_count, ends);
 }
 
 // What the handlers of every field find, each called as validate_field
@@ -588,6 +589,7 @@ bool fuzz_date_pattern(const uint8_t *data, size_t size) {
   const uint32_t types[] = {INPUT_COMMA, INPUT_FIXED};
   for (uint32_t type : types) {
     run_options.input_type = type;
+    field_values_line(run_state.line, run_state.line_length, type == INPUT_FIXED);
     contract_fields[contract::STARTCON].start = 0;
     DateParts parts{};
     const bool is_date = parse_date(contract::STARTCON, &parts);

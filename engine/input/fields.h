@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "definition/definition.h"
+#include "input/split.h"
 
 // Index of the first field named exactly so; 0 when none is.
 uint32_t find_field(const char *name);
@@ -43,6 +44,10 @@ struct DateMemo {
 struct LineContext {
   uint64_t serial;  // a number of the held line's own (no two holds share one); 0: none
   uint32_t count;   // fields held
+  // The line the values are read from (field_values_line), held or not.
+  const char *line;
+  uint32_t line_length;
+  bool fixed_length;  // the fields are fixed-length, else separated
   // Each value lies in the line or in its field's own buffer.
   FieldView field[HELD_FIELDS];
   // Bit i: number[i] (field_number) or date[i] (the date of field i) was
@@ -59,6 +64,21 @@ struct LineContext {
   uint32_t facts;
 };
 extern LineContext line_context;
+
+// Names the line that the field access reads: line (in a buffer of
+// LINE_BUFFER_SIZE bytes and LINE_PAD NUL bytes after them, NUL after its
+// text), its length, and whether its fields are fixed-length (else
+// separated). The run driver names each line after its split, before it
+// holds it; the values read without a hold come from the line named last.
+void field_values_line(const char *line, uint32_t length, bool fixed_length);
+
+// The run driver holds the current line while it validates its fields: the
+// line and the field starts do not change in between, so every field's
+// value is taken once at the hold and kept until the release. ends, when
+// given, are those the split of this very line found; without them every
+// value is measured.
+void field_values_hold(const FieldEnds *ends = nullptr);
+void field_values_release(void);
 
 // While a line is held, a number of its own (no two holds share one); 0
 // otherwise.

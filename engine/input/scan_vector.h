@@ -21,8 +21,8 @@
 
 #include <cstring>
 
-#include "input/scan.h"
 #include "definition/definition.h"
+#include "input/scan.h"
 
 namespace {
 

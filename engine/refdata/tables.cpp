@@ -68,7 +68,9 @@ static size_t read_reference_line(FILE *file) {
 // properly. Such a line adds nothing: its split leaves the Code start of an
 // earlier line in place, and no text of an earlier line may be taken.
 static const char *split_reference_line(void) {
-  if (split_comma(reference_layout, REFERENCE_COLUMNS) < 2) return nullptr;
+  if (split_comma(run_state.line, reference_layout, record_definition->field_count,
+                  REFERENCE_COLUMNS) < 2)
+    return nullptr;
   return run_state.line + reference_layout[REF_CODE].start;
 }
 

@@ -169,10 +169,11 @@ static void split_line(void) {
   const bool must_be_full = run_state.record_id[2] == '0';
   switch (run_options.input_type) {
     case INPUT_TAB:
-      split_tab(def->fields);
+      split_tab(run_state.line, def->fields, def->field_count);
       break;
     case INPUT_FIXED: {
-      uint32_t count = count_full_fields(def->fields);
+      uint32_t count =
+          count_full_fields(run_state.line, run_state.line_length, def->fields, def->field_count);
       if ((int32_t)count < n && must_be_full) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Only %d full field(s) in Line %08lu\n", (int)count,
@@ -182,7 +183,8 @@ static void split_line(void) {
       break;
     }
     default: {
-      int32_t count = split_comma(def->fields, def->field_count, &line_ends);
+      int32_t count =
+          split_comma(run_state.line, def->fields, def->field_count, def->field_count, &line_ends);
       if (count == -1) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Illegal character (\") in Data File\n");
@@ -211,6 +213,7 @@ static void validate_line(void) {
     run_state.current_field = def->field_count;  // where the loop would leave it
     return;
   }
+  field_values_line(run_state.line, run_state.line_length, run_options.input_type == INPUT_FIXED);
   field_values_hold(&line_ends);
   if (run_options.batch_mode) {
     for (run_state.current_field = 0; run_state.current_field < def->field_count;

@@ -6,6 +6,7 @@
 
 #include "base/stops.h"
 #include "definition/options.h"
+#include "input/line.h"
 #include "rules.h"
 
 // ---------------------------------------------------------------------------
@@ -31,16 +32,7 @@ int32_t command_line_number(const char *text);
 // Run state (engine/run/run.cpp)
 // ---------------------------------------------------------------------------
 
-enum {
-  DATA_FILE_NAME_SIZE = 255,
-  LINE_BUFFER_SIZE = 4096,
-  LINE_READ_SIZE = 4095,
-  MESSAGE_TEXT_SIZE = 512,
-  INFO_FILE_NAME_SIZE = 32,
-  // Bytes after the line buffer, always NUL: a value that starts in the
-  // buffer can be read as one eight-byte word (load_word).
-  LINE_PAD = 8
-};
+enum { DATA_FILE_NAME_SIZE = 255, MESSAGE_TEXT_SIZE = 512, INFO_FILE_NAME_SIZE = 32 };
 
 struct RunState {
   char line[LINE_BUFFER_SIZE + LINE_PAD];  // current line; NUL after its text

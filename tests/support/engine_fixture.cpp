@@ -29,6 +29,7 @@ void engine_reset(const RecordDefinition *definition) {
   }
   klem_codes = ValidEntryList{};
   postcodes = ValidEntryList{};
+  field_values_line(run_state.line, 0, false);
 }
 
 int32_t engine_load_line(const char *text, uint32_t input_type) {
@@ -36,14 +37,17 @@ int32_t engine_load_line(const char *text, uint32_t input_type) {
   memset(run_state.line, 0, sizeof run_state.line);
   strncpy(run_state.line, text, LINE_BUFFER_SIZE - 1);
   run_state.line_length = (uint32_t)strlen(run_state.line);
+  field_values_line(run_state.line, run_state.line_length, input_type == INPUT_FIXED);
+  FLD *const fields = record_definition->fields;
+  const uint32_t n = record_definition->field_count;
   switch (input_type) {
     case INPUT_TAB:
-      split_tab(record_definition->fields);
-      return (int32_t)record_definition->field_count;
+      split_tab(run_state.line, fields, n);
+      return (int32_t)n;
     case INPUT_FIXED:
-      return (int32_t)count_full_fields(record_definition->fields);
+      return (int32_t)count_full_fields(run_state.line, run_state.line_length, fields, n);
     default:
-      return split_comma(record_definition->fields, record_definition->field_count);
+      return split_comma(run_state.line, fields, n, n);
   }
 }
 
