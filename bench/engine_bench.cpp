@@ -173,7 +173,7 @@ void BM_IdentifierCheckDigit(benchmark::State &state) {
   engine_for(&contract_definition, INPUT_COMMA);
   put_line(CONTRACT_CSV, sizeof CONTRACT_CSV - 1);
   split(INPUT_COMMA);
-  run_state.current_field = contract::STAFFID;
+  validated_field = contract::STAFFID;
   bool valid = false;
   for (auto _ : state) valid ^= identifier_check_digit();
   benchmark::DoNotOptimize(valid);
@@ -190,9 +190,7 @@ void BM_Record(benchmark::State &state, const RecordDefinition *def, uint32_t in
     put_line(line, n);
     split(input_type);
     field_values_hold();
-    for (run_state.current_field = 0; run_state.current_field < def->field_count;
-         ++run_state.current_field)
-      validate_field();
+    for (uint32_t i = 0; i < def->field_count; ++i) validate_field(i);
     field_values_release();
     ++run_state.line_number;
   }

@@ -458,7 +458,7 @@ struct HandlerResults {
 void run_handlers(HandlerResults *results) {
   const RecordDefinition *def = record_definition;
   for (uint32_t i = 0; i < def->field_count && i < HELD_FIELDS; ++i) {
-    run_state.current_field = i;
+    validated_field = i;
     handler_report.severity = 0;
     results->rule[i] = def->fields[i].handler ? def->fields[i].handler() : 0;
     results->severity[i] = handler_report.severity;
@@ -560,10 +560,9 @@ bool fuzz_line(const uint8_t *data, size_t size) {
                   unheld.severity[i]);
     }
   // The fields are validated as the run driver does it: with the line held.
-  for (run_state.current_field = 0; run_state.current_field < def->field_count;
-       ++run_state.current_field) {
-    run_state.field_result = validate_field();
-    if (run_options.batch_mode) write_field_values();
+  for (uint32_t i = 0; i < def->field_count; ++i) {
+    const uint32_t result = validate_field(i);
+    if (run_options.batch_mode) write_field_values(i, result);
   }
   field_values_release();
   return true;

@@ -15,8 +15,13 @@ bool list_scan(const ValidEntryList *list, const char *text);
 inline bool list_contains_view(const ValidEntryList *list, const char *text, uint32_t length) {
   return list->index ? entry_index_contains(list->index, text, length) : list_scan(list, text);
 }
-bool printable_up_to(uint32_t maximum);
-bool decimal_percentage(uint32_t minimum_tenths);
-bool identifier_check_digit(void);
+// The value of field index has 1 to maximum characters, all printable.
+bool field_printable_up_to(uint32_t index, uint32_t maximum);
+// The value of field index is a percentage "nnn.n" from minimum_tenths
+// tenths to 100.0.
+bool field_decimal_percentage(uint32_t index, uint32_t minimum_tenths);
+// The value of field index, declared 13 characters wide, passes the staff
+// identifier's check character.
+bool field_identifier_check_digit(uint32_t index);
 bool matches_pattern(const char *pattern, const char *value);
 bool institution_code_known(const char *text);

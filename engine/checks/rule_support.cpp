@@ -5,7 +5,14 @@
 #include "base/ascii.h"
 #include "engine.h"
 
+uint32_t validated_field;
 HandlerReport handler_report;
+
+bool rule_ignored(uint32_t rule) {
+  for (uint32_t i = 0; i < run_options.ignored_rule_count; ++i)
+    if ((uint32_t)run_options.ignored_rules[i] == rule) return true;
+  return false;
+}
 
 bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   if (rule_ignored(rule)) return false;

@@ -15,6 +15,11 @@
 
 enum { RULE_MESSAGE_SIZE = 500 };
 
+// The index of the field whose handler runs: validate_field sets it before
+// the call. A handler takes no arguments and learns it through
+// field_under_validation (rules.h); the checks are given it.
+extern uint32_t validated_field;
+
 // What the handler of the current field reports besides its rule number;
 // validate_field reads it.
 struct HandlerReport {
@@ -23,6 +28,8 @@ struct HandlerReport {
 };
 extern HandlerReport handler_report;
 
+// True when the rule number was named with -j.
+bool rule_ignored(uint32_t rule);
 // Whether the country switch (-g1 to -g4) was given; several may be.
 bool country_chosen(Country country);
 

@@ -39,13 +39,12 @@ const char *date_output(uint32_t index) {
 
 }  // namespace
 
-void write_field_values(void) {
-  const uint32_t index = run_state.current_field;
+void write_field_values(uint32_t index, uint32_t field_result) {
   const FLD *field = &record_definition->fields[index];
   const char *text;
   if (withheld(field))
     text = mask('#', field->length);
-  else if (run_state.field_result != 0)
+  else if (field_result != 0)
     text = mask('$', field->length);
   else if (field->output_kind == DATE_OUTPUT_KIND)
     text = date_output(index);

@@ -6,12 +6,12 @@
 
 #include "rules.h"
 
-// Validates run_state.current_field, writes its failure line, counts it.
-// Returns the rule number for an error, else 0.
-uint32_t validate_field(void);
-// Validates every field of the current line in turn, as validate_field does,
-// leaving run_state.current_field at the field count (not in batch mode,
-// where each field's values follow its result).
+// Validates the field of the current line with the given index (its handler
+// finds it as the field under validation), writes its failure line, counts
+// it. Returns the rule number for an error, else 0.
+uint32_t validate_field(uint32_t index);
+// Validates every field of the current line in turn, as validate_field does
+// (not in batch mode, where each field's values follow its result).
 void validate_fields(void);
 // Settles which handlers validate_fields runs, from the -i and -n choices;
 // called once before the first line.
@@ -30,8 +30,9 @@ void release_rule_texts(void);
 void write_report_header(void);
 void write_rule_summary(void);
 
-// Batch output of the current field.
-void write_field_values(void);
+// Batch output of the field with the given index, after validate_field
+// gave field_result for it.
+void write_field_values(uint32_t index, uint32_t field_result);
 const char *format_field_value(uint32_t index);
 
 // Section/key=value files. profile_get copies at most 31 characters, so

@@ -66,8 +66,9 @@ void bracket_value(void) {
 // The line's columns are read only when a line is written; handlers read the
 // current line and never change it, so the values are those it held before
 // the handler ran.
-void take_columns(const FLD *field, uint32_t rule, uint32_t severity) {
+void take_columns(uint32_t index, uint32_t rule, uint32_t severity) {
   const RecordDefinition *def = record_definition;
+  const FLD *field = &def->fields[index];
   failure.line_number = run_state.line_number;
   failure.field = field;
   failure.rule = rule;
@@ -78,7 +79,7 @@ void take_columns(const FLD *field, uint32_t rule, uint32_t severity) {
     copy_bounded(failure.contract_id, sizeof failure.contract_id,
                  field_text(def->contract_id_field));
   if (run_options.input_type == INPUT_FIXED)
-    copy_bounded(failure.data, sizeof failure.data, field_text(run_state.current_field));
+    copy_bounded(failure.data, sizeof failure.data, field_text(index));
   else
     copy_separated_value(failure.data, DATA_WIDTH + 1, field);
   if (def->institution_columns)
@@ -255,27 +256,28 @@ bool record_has_contract_id(void) {
 }
 
 // The report and the count of a field's result.
-static uint32_t finish_field(const FLD *field, uint32_t rule) {
+static uint32_t finish_field(uint32_t index, uint32_t rule) {
   const uint32_t severity = handler_report.severity;
   if (run_options.batch_mode) {
     if (severity != 0) {
-      take_columns(field, rule, severity);
+      take_columns(index, rule, severity);
       write_batch_failure();
     }
   } else if (run_options.verbose || (rule != 0 && severity >= run_options.warning_level)) {
-    take_columns(field, rule, severity);
+    take_columns(index, rule, severity);
     write_report_failure();
   }
   return count_failure(rule, severity);
 }
 
-uint32_t validate_field(void) {
-  const FLD *field = &record_definition->fields[run_state.current_field];
+uint32_t validate_field(uint32_t index) {
+  const FLD *field = &record_definition->fields[index];
   // Without -n every field not named with -i is validated; with -n only those.
   if ((field->skip != 0) != (run_options.only_listed_fields != 0)) return 0;
+  validated_field = index;
   handler_report.severity = 0;
   const uint32_t rule = field->handler ? field->handler() : 0;
-  return finish_field(field, rule);
+  return finish_field(index, rule);
 }
 
 namespace {
@@ -306,18 +308,16 @@ void validate_fields(void) {
   const uint32_t n = def->field_count;
   // A record too long for the list is validated field by field too.
   if (run_options.batch_mode || run_options.verbose || n > HELD_FIELDS) {
-    for (run_state.current_field = 0; run_state.current_field < n; ++run_state.current_field)
-      validate_field();
+    for (uint32_t i = 0; i < n; ++i) validate_field(i);
     return;
   }
   // Otherwise a field whose handler finds no failing rule leaves no trace:
   // nothing is written or counted for rule 0.
   const FieldCall *call = field_calls, *end = field_calls + field_call_count;
   for (; call != end; ++call) {
-    run_state.current_field = call->index;
+    validated_field = call->index;
     handler_report.severity = 0;
     const uint32_t rule = call->handler();
-    if (rule != 0) finish_field(&def->fields[call->index], rule);
+    if (rule != 0) finish_field(call->index, rule);
   }
-  run_state.current_field = n;
 }

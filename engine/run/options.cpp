@@ -1,5 +1,4 @@
-// The command line: switches into RunOptions, the usage text, and the test
-// of the rules named with -j.
+// The command line: switches into RunOptions and the usage text.
 #include <cstring>
 
 #include "base/numbers.h"
@@ -36,12 +35,6 @@ int32_t command_line_number(const char *text) {
   if (number > INT32_MAX) return INT32_MAX;
   if (number < INT32_MIN) return INT32_MIN;
   return (int32_t)number;
-}
-
-bool rule_ignored(uint32_t rule) {
-  for (uint32_t i = 0; i < run_options.ignored_rule_count; ++i)
-    if ((uint32_t)run_options.ignored_rules[i] == rule) return true;
-  return false;
 }
 
 // Messages of the command line are written only while batch mode is off:

@@ -209,17 +209,13 @@ static void show_progress(uint32_t errors_at_start) {
 
 static void validate_line(void) {
   const RecordDefinition *def = record_definition;
-  if (run_options.no_validation && !run_options.batch_mode) {
-    run_state.current_field = def->field_count;  // where the loop would leave it
-    return;
-  }
+  if (run_options.no_validation && !run_options.batch_mode) return;
   field_values_line(run_state.line, run_state.line_length, run_options.input_type == INPUT_FIXED);
   field_values_hold(&line_ends);
   if (run_options.batch_mode) {
-    for (run_state.current_field = 0; run_state.current_field < def->field_count;
-         ++run_state.current_field) {
-      run_state.field_result = validate_field();
-      write_field_values();
+    for (uint32_t i = 0; i < def->field_count; ++i) {
+      const uint32_t result = validate_field(i);
+      write_field_values(i, result);
     }
   } else {
     validate_fields();

@@ -21,8 +21,6 @@ void parse_command_line(int argc, char **argv);
 // Forces the batch-mode settings; applied after all switches are read.
 void apply_batch_settings(void);
 [[noreturn]] void print_usage(void);
-// True when the rule number was named with -j.
-bool rule_ignored(uint32_t rule);
 // The number of a switch (-e, -i, -j, ...): the text's leading decimal
 // number after blanks and a sign, 0 when there is none, and beyond the range
 // of a 32-bit int the nearest end of that range.
@@ -37,15 +35,13 @@ enum { DATA_FILE_NAME_SIZE = 255, MESSAGE_TEXT_SIZE = 512, INFO_FILE_NAME_SIZE =
 struct RunState {
   char line[LINE_BUFFER_SIZE + LINE_PAD];  // current line; NUL after its text
   uint32_t line_length;
-  uint32_t line_number;    // 1-based; after the loop, lines processed
-  uint32_t current_field;  // 0-based index of the field being validated
+  uint32_t line_number;  // 1-based; after the loop, lines processed
   char record_id[6];
   char institution_id[5];  // INSTID of line 1
   int8_t checksum;         // XOR of every non-white-space character
   uint32_t error_count;
   uint32_t warning_count;
   uint32_t warning_limit_noted;
-  uint32_t field_result;  // validate_field's result
   int32_t start_time;
   int32_t end_time;
   char program_name[PATH_BUFFER_SIZE];

@@ -18,7 +18,7 @@ void load_value(uint32_t index, const std::string &value) {
   std::string line;
   for (uint32_t i = 0; i < 32; ++i) line += (i ? "," : "") + (i == index ? value : "");
   ASSERT_EQ(engine_load_line(line.c_str()), 32) << line;
-  run_state.current_field = index;
+  validated_field = index;
 }
 
 struct NumericCase {

@@ -112,7 +112,6 @@ class Report : public testing::Test {
     if (run_options.batch_mode) apply_batch_settings();
     engine_load_line(line.c_str(), run_options.input_type);
     run_state.line_number = 7;
-    run_state.current_field = VALUE;
     run_state.error_file = report = tmpfile();
     run_state.errors_file = errors = tmpfile();
     run_state.warnings_file = warnings = tmpfile();
@@ -127,7 +126,7 @@ class Report : public testing::Test {
   }
   uint32_t validate(Outcome o) {
     outcome = o;
-    return validate_field();
+    return validate_field(VALUE);
   }
   FILE *report = nullptr, *errors = nullptr, *warnings = nullptr, *summary = nullptr,
        *batch_output = nullptr;
@@ -578,10 +577,7 @@ TEST_P(BatchOutput, Record) {
   start(&with_contract_id, c.switches, c.line);
   if (c.tweak == VALUE_UNRELEASED) test_fields[VALUE].released = 0;
   if (c.tweak == VALUE_NOT_FOR_VARIANTS) test_fields[VALUE].applies_to_variant = never_for_variants;
-  for (run_state.current_field = 0; run_state.current_field < 7; ++run_state.current_field) {
-    run_state.field_result = run_state.current_field == VALUE ? c.value_result : 0;
-    write_field_values();
-  }
+  for (uint32_t i = 0; i < 7; ++i) write_field_values(i, i == VALUE ? c.value_result : 0);
   EXPECT_EQ(contents(batch_output), c.record);
 }
 
