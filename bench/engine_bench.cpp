@@ -58,8 +58,8 @@ void load_lists(const RecordDefinition *def) {
   if (!getcwd(previous, sizeof previous) || chdir(DORV_DATA_DIR) != 0) abort();
   record_definition = def;
   run_options.batch_mode = 1;
-  load_valid_entries();
-  if (def == &person_definition) load_klem_codes();
+  load_valid_entries(record_definition, load_settings());
+  if (def == &person_definition) load_klem_codes(load_settings());
   run_options.batch_mode = 0;
   if (chdir(previous) != 0) abort();
   done = true;

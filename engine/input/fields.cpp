@@ -33,9 +33,9 @@ static uint32_t bounded_length(uint32_t length) {
   return length < VALUE_BUFFER_SIZE ? length : VALUE_BUFFER_SIZE - 1;
 }
 
-uint32_t find_field(const char *name) {
-  for (uint32_t i = 0; i < record_definition->field_count; ++i)
-    if (strcmp(record_definition->fields[i].name, name) == 0) return i;
+uint32_t find_field(const RecordDefinition *definition, const char *name) {
+  for (uint32_t i = 0; i < definition->field_count; ++i)
+    if (strcmp(definition->fields[i].name, name) == 0) return i;
   return 0;
 }
 

@@ -8,8 +8,12 @@
 #include "definition/definition.h"
 #include "input/split.h"
 
-// Index of the first field named exactly so; 0 when none is.
-uint32_t find_field(const char *name);
+// Index of the first field of the definition (the running program's) named
+// exactly so; 0 when none is.
+uint32_t find_field(const RecordDefinition *definition, const char *name);
+inline uint32_t find_field(const char *name) {
+  return find_field(record_definition, name);
+}
 // A field's value with its length (the value ends at its first NUL).
 struct FieldView {
   const char *value;

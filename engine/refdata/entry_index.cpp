@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "base/ascii.h"
-#include "refdata/refdata.h"
+#include "definition/definition.h"
+#include "refdata/lists.h"
 
 struct IndexSlot {
   uint64_t key;     // characters 1-8, the first in the lowest byte

@@ -233,6 +233,40 @@ static void read_error(void) {
   internal_error(IERR_FINPUT);
 }
 
+StoreSettings store_settings(void) {
+  const bool trace = run_options.debug_level >= 9;
+  return StoreSettings{run_options.allocation_step, !run_options.batch_mode,
+                       trace ? run_state.message_text : nullptr,
+                       trace ? sizeof run_state.message_text : 0};
+}
+
+LoadSettings load_settings(void) {
+  return LoadSettings{store_settings(), !run_options.batch_mode, run_options.reference_directory,
+                      record_definition->field_count};
+}
+
+// The short rule texts are opened here, as raw bytes, and read by the rule
+// text store, which keeps the file until the run releases the texts.
+static void load_short_rule_texts(void) {
+  char file_name[32];
+  snprintf(file_name, sizeof file_name, "%s.bin", record_definition->record_code);
+  FILE *file = fopen(file_name, "rb");
+  if (!file) {
+    fflush(stdout);
+    fprintf(stderr, "Can't open: %s\n", file_name);  // in batch mode too
+    internal_error(IERR_FINPUT);
+  }
+  load_rule_texts(file);
+}
+
+void load_reference_data(void) {
+  if (run_options.explain) load_short_rule_texts();
+  const LoadSettings settings = load_settings();
+  load_postcodes(settings);
+  load_klem_codes(settings);
+  load_valid_entries(record_definition, settings);
+}
+
 static void start_run(int argc, char **argv) {
   const RecordDefinition *def = record_definition;
   run_state.start_time = (int32_t)time(nullptr);

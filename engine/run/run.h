@@ -7,6 +7,7 @@
 #include "base/stops.h"
 #include "definition/options.h"
 #include "input/line.h"
+#include "refdata/refdata.h"
 #include "rules.h"
 
 // ---------------------------------------------------------------------------
@@ -60,6 +61,16 @@ struct RunState {
 };
 
 extern RunState run_state;
+
+// What the reference data is loaded by: the switches -a, -d, -p and batch
+// mode, the run's message buffer for the trace of -d9, and the record's
+// field count.
+StoreSettings store_settings(void);
+LoadSettings load_settings(void);
+// The short rule texts (with -x or in batch mode), then postcode.csv,
+// klemcode.csv and the record's valid-entries file; ends the run when one
+// cannot be loaded.
+void load_reference_data(void);
 
 // Ends the process with the given status (flushes the streams).
 [[noreturn]] void end_process(int status);

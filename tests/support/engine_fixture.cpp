@@ -53,5 +53,5 @@ int32_t engine_load_line(const char *text, uint32_t input_type) {
 }
 
 void engine_add_code(uint32_t field, const char *code) {
-  add_valid_entry(&record_definition->fields[field].valid_entries, code);
+  add_valid_entry(&record_definition->fields[field].valid_entries, code, store_settings());
 }

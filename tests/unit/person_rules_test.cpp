@@ -57,8 +57,8 @@ void add_codes() {
   };
   for (const auto &list : lists)
     for (const char *code : list.codes) engine_add_code(list.field, code);
-  add_valid_entry(&klem_codes, "F300");
-  add_valid_entry(&klem_codes, "F100");
+  add_valid_entry(&klem_codes, "F300", store_settings());
+  add_valid_entry(&klem_codes, "F100", store_settings());
 }
 
 std::string record_line(const std::vector<Change> &changes, uint32_t input_type) {
