@@ -69,12 +69,14 @@ void load_lists(const RecordDefinition *def) {
 void engine_for(const RecordDefinition *def, uint32_t input_type) {
   static FILE *sink = fopen("/dev/null", "w");
   memset(&run_state, 0, sizeof run_state);
+  report_files = ReportFiles{};
+  report_counts = ReportCounts{};
   reset_run_options();
   load_lists(def);
   record_definition = def;
   run_options.input_type = input_type;
   run_options.quiet = 1;
-  run_state.error_file = sink;
+  report_files.error_report = sink;
   run_state.line_number = 1;
   const uint32_t *from = def == &person_definition ? starts.person : starts.contract;
   for (uint32_t i = 0; i < def->field_count; ++i) def->fields[i].start = from[i];
@@ -190,11 +192,11 @@ void BM_Record(benchmark::State &state, const RecordDefinition *def, uint32_t in
     put_line(line, n);
     split(input_type);
     field_values_hold();
-    for (uint32_t i = 0; i < def->field_count; ++i) validate_field(i);
+    for (uint32_t i = 0; i < def->field_count; ++i) validate_field(i, run_state.line_number);
     field_values_release();
     ++run_state.line_number;
   }
-  if (run_state.error_count != 0) state.SkipWithError("the benchmark record is not valid");
+  if (report_counts.error_count != 0) state.SkipWithError("the benchmark record is not valid");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_Record, contract_comma, &contract_definition, INPUT_COMMA, CONTRACT_CSV);

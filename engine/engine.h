@@ -13,6 +13,8 @@
 #include "input/split.h"
 #include "program.h"
 #include "refdata/refdata.h"
+#include "report/profile.h"
 #include "report/report.h"
+#include "report/rule_texts.h"
 #include "rules.h"
 #include "run/run.h"

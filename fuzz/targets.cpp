@@ -370,6 +370,8 @@ void restore_line_engine(const RecordDefinition *def, int p) {
   const LineEngine &e = line_engine;
   record_definition = def;
   memset(&run_state, 0, sizeof run_state);
+  report_files = ReportFiles{};
+  report_counts = ReportCounts{};
   reset_run_options();
   for (uint32_t i = 0; i < def->field_count; ++i) {
     def->fields[i].start = e.starts[p][i];
@@ -379,8 +381,8 @@ void restore_line_engine(const RecordDefinition *def, int p) {
   klem_codes = e.klem_codes[p];
   postcodes = e.postcodes[p];
   snprintf(run_state.program_name, sizeof run_state.program_name, "%s", def->record_code);
-  run_state.error_file = run_state.errors_file = run_state.warnings_file = e.sink;
-  run_state.batch_output = run_state.summary_file = e.sink;
+  report_files.error_report = report_files.errors = report_files.warnings = e.sink;
+  report_files.batch_output = report_files.summary = e.sink;
   run_state.line_number = 1;
 }
 
@@ -561,7 +563,7 @@ bool fuzz_line(const uint8_t *data, size_t size) {
     }
   // The fields are validated as the run driver does it: with the line held.
   for (uint32_t i = 0; i < def->field_count; ++i) {
-    const uint32_t result = validate_field(i);
+    const uint32_t result = validate_field(i, run_state.line_number);
     if (run_options.batch_mode) write_field_values(i, result);
   }
   field_values_release();
@@ -671,7 +673,7 @@ bool fuzz_long_texts(const uint8_t *data, size_t size) {
   if (!write_file(path, data, size)) return fail("cannot write the long-text file");
   FILE *file = fopen(path.c_str(), "r");
   if (!file) return fail("cannot open the long-text file");
-  run_state.long_message_file = file;
+  report_files.long_texts = file;
   std::vector<uint32_t> rules = leading_numbers(data, size, 16);
   rules.insert(rules.end(), {0u, 998u, 31022u, UINT32_MAX});
   bool ok = true;
@@ -680,7 +682,7 @@ bool fuzz_long_texts(const uint8_t *data, size_t size) {
     if (strlen(text) > 599)
       ok = fail("the long text of rule %u has %zu characters", rule, strlen(text));
   }
-  run_state.long_message_file = nullptr;
+  report_files.long_texts = nullptr;
   fclose(file);
   return ok;
 }

@@ -50,7 +50,7 @@ void write_field_values(uint32_t index, uint32_t field_result) {
     text = date_output(index);
   else  // kinds 0 and 1; no layout uses another kind, which is written as text
     text = format_field_value(index);
-  fprintf(run_state.batch_output, "%s", text);
+  fprintf(report_files.batch_output, "%s", text);
 }
 
 // The field's text, left-justified and filled with spaces to its length.

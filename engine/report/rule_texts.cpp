@@ -177,7 +177,7 @@ const char *rule_short_text(uint32_t rule) {
 // piece that begins a line is looked at, so the rest of an overlong line is
 // never taken for a rule's line, and the header is skipped whole.
 const char *rule_long_text(uint32_t rule) {
-  FILE *file = run_state.long_message_file;
+  FILE *file = report_files.long_texts;
   if (file) {
     rewind(file);
     char line[LONG_LINE_SIZE];
@@ -207,7 +207,7 @@ const char *rule_long_text(uint32_t rule) {
 // the run where one that cannot be opened does, before the files after it
 // are opened.
 void check_long_rule_texts(void) {
-  FILE *file = run_state.long_message_file;
+  FILE *file = report_files.long_texts;
   if (!file) return;
   if (fgetc(file) == EOF && ferror(file)) unreadable("rl.csv");
   rewind(file);

@@ -45,8 +45,8 @@ static void open_normal_run_files(void) {
   char info_file_name[INFO_FILE_NAME_SIZE];
   snprintf(info_file_name, sizeof info_file_name, "%s.INF", def->record_code);
   refuse_data_file(info_file_name, IERR_FOUTPUT);
-  run_state.error_file = output_open(run_state.error_file_name);
-  if (!run_state.error_file) cannot_open(run_state.error_file_name, IERR_FOUTPUT);
+  report_files.error_report = output_open(run_state.error_file_name);
+  if (!report_files.error_report) cannot_open(run_state.error_file_name, IERR_FOUTPUT);
   memcpy(run_state.info_file_name, info_file_name, sizeof info_file_name);
 }
 
@@ -80,15 +80,15 @@ static void open_batch_run_files(void) {
   open_data_file();
   if (!run_state.data_file) internal_error(IERR_FINPUT);
   refuse_data_file(run_state.info_file_name, IERR_FINPUT);
-  run_state.error_file = stderr;
+  report_files.error_report = stderr;
   refuse_data_file(run_options.batch_output_path, IERR_FINPUT);
-  run_state.batch_output = output_open(run_options.batch_output_path);
-  if (!run_state.batch_output) internal_error(IERR_FINPUT);
-  run_state.long_message_file = open_batch_file(long_texts, false);
+  report_files.batch_output = output_open(run_options.batch_output_path);
+  if (!report_files.batch_output) internal_error(IERR_FINPUT);
+  report_files.long_texts = open_batch_file(long_texts, false);
   check_long_rule_texts();
-  run_state.summary_file = open_batch_file(summary, true);
-  run_state.errors_file = open_batch_file(errors, true);
-  run_state.warnings_file = open_batch_file(warnings, true);
+  report_files.summary = open_batch_file(summary, true);
+  report_files.errors = open_batch_file(errors, true);
+  report_files.warnings = open_batch_file(warnings, true);
 }
 
 void open_run_files(void) {
@@ -124,7 +124,7 @@ static bool closed_on_disk(FILE *file) {
 void close_run_files(void) {
   fclose(run_state.data_file);
   if (!run_options.batch_mode) {
-    if (!closed_whole(run_state.error_file)) cannot_write(run_state.error_file_name);
+    if (!closed_whole(report_files.error_report)) cannot_write(run_state.error_file_name);
     return;
   }
   struct BatchFile {
@@ -132,10 +132,10 @@ void close_run_files(void) {
     const char *suffix;  // nullptr: the batch output named with -o
   };
   const BatchFile batch_files[] = {
-      {run_state.batch_output, nullptr},
-      {run_state.summary_file, ".SUMMARY"},
-      {run_state.errors_file, ".ERRORS"},
-      {run_state.warnings_file, ".WARNINGS"},
+      {report_files.batch_output, nullptr},
+      {report_files.summary, ".SUMMARY"},
+      {report_files.errors, ".ERRORS"},
+      {report_files.warnings, ".WARNINGS"},
   };
   const char *failed = nullptr;
   char name[BATCH_FILE_NAME_SIZE];

@@ -204,7 +204,7 @@ static void show_progress(uint32_t errors_at_start) {
   if (run_options.quiet) return;
   if ((run_state.line_number - 1) % 50 == 0)
     printf("\n%08lu: ", (unsigned long)(run_state.line_number - 1));
-  fputs(run_state.error_count == errors_at_start ? "." : "X", stdout);
+  fputs(report_counts.error_count == errors_at_start ? "." : "X", stdout);
 }
 
 static void validate_line(void) {
@@ -214,11 +214,11 @@ static void validate_line(void) {
   field_values_hold(&line_ends);
   if (run_options.batch_mode) {
     for (uint32_t i = 0; i < def->field_count; ++i) {
-      const uint32_t result = validate_field(i);
+      const uint32_t result = validate_field(i, run_state.line_number);
       write_field_values(i, result);
     }
   } else {
-    validate_fields();
+    validate_fields(run_state.line_number);
   }
   field_values_release();
 }
@@ -311,8 +311,8 @@ static void process_lines(void) {
   uint32_t bytes;
   prepare_field_calls();
   while ((bytes = read_line(run_state.data_file, run_state.line)) > 0) {
-    if (run_options.max_errors != 0 && run_state.error_count >= run_options.max_errors) break;
-    const uint32_t errors_at_start = run_state.error_count;
+    if (run_options.max_errors != 0 && report_counts.error_count >= run_options.max_errors) break;
+    const uint32_t errors_at_start = report_counts.error_count;
     if (reader.line_goes_on) pass_over_line_rest();
     run_state.line_length = remove_line_end(run_state.line, bytes);
     check_characters();
@@ -325,17 +325,17 @@ static void process_lines(void) {
       copy_prefix(run_state.institution_id, run_state.line + def->fields[FIELD_INSTID].start,
                   def->fields[FIELD_INSTID].length);
     if (run_options.batch_mode && run_options.batch_number != 0) {
-      fprintf(run_state.batch_output, "%07lu", (unsigned long)run_options.batch_number);
-      fprintf(run_state.batch_output, "%06lu", (unsigned long)run_state.line_number);
+      fprintf(report_files.batch_output, "%07lu", (unsigned long)run_options.batch_number);
+      fprintf(report_files.batch_output, "%06lu", (unsigned long)run_state.line_number);
     }
     validate_line();
     show_progress(errors_at_start);
     ++run_state.line_number;
-    if (run_options.max_errors != 0 && run_state.error_count > run_options.max_errors &&
+    if (run_options.max_errors != 0 && report_counts.error_count > run_options.max_errors &&
         !run_options.batch_mode)
       printf("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
     scan_clear_line(run_state.line, bytes);
-    if (run_options.batch_mode) fputs("\n", run_state.batch_output);
+    if (run_options.batch_mode) fputs("\n", report_files.batch_output);
   }
   if (reader.failed) read_error();
 }
@@ -348,7 +348,7 @@ static int end_run(int argc, char **argv) {
   write_completion(argc, argv);
   if (run_options.explain) release_rule_texts();
   if (run_options.wait_at_exit) getchar();
-  return run_state.error_count == 0 ? 1 : 0;
+  return report_counts.error_count == 0 ? 1 : 0;
 }
 
 int run_program(const RecordDefinition *definition, int argc, char **argv) {

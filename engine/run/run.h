@@ -40,9 +40,6 @@ struct RunState {
   char record_id[6];
   char institution_id[5];  // INSTID of line 1
   int8_t checksum;         // XOR of every non-white-space character
-  uint32_t error_count;
-  uint32_t warning_count;
-  uint32_t warning_limit_noted;
   int32_t start_time;
   int32_t end_time;
   char program_name[PATH_BUFFER_SIZE];
@@ -51,12 +48,6 @@ struct RunState {
   char error_file_name[INFO_FILE_NAME_SIZE];  // the normal run's error report
   char message_text[MESSAGE_TEXT_SIZE];       // shared composing buffer
   FILE *data_file;
-  FILE *error_file;
-  FILE *batch_output;
-  FILE *summary_file;
-  FILE *long_message_file;
-  FILE *errors_file;
-  FILE *warnings_file;
   uint32_t control_notes;  // bits of actions needed on the control file
 };
 
@@ -71,6 +62,11 @@ LoadSettings load_settings(void);
 // klemcode.csv and the record's valid-entries file; ends the run when one
 // cannot be loaded.
 void load_reference_data(void);
+
+// The completion statistics on the console and in the information file, and
+// the control file of -c (engine/run/completion.cpp).
+void write_completion(int argc, char **argv);
+void write_control_file(void);
 
 // Ends the process with the given status (flushes the streams).
 [[noreturn]] void end_process(int status);

@@ -47,17 +47,17 @@ static void record_structure_error(void) {
 
 void structure_error(void) {
   if (run_options.batch_mode) {
-    fprintf(run_state.error_file, "%08lu #############    ### ######## %u     ####   #\n",
+    fprintf(report_files.error_report, "%08lu #############    ### ######## %u     ####   #\n",
             (unsigned long)run_state.line_number, 0u);
-    fprintf(run_state.errors_file, "\n%s\n", run_state.message_text);
-    fprintf(run_state.summary_file, "\n%s\n", run_state.message_text);
+    fprintf(report_files.errors, "\n%s\n", run_state.message_text);
+    fprintf(report_files.summary, "\n%s\n", run_state.message_text);
     record_structure_error();
     close_run_files();
     profile_set("Main", "ExitCode", "0", run_state.info_file_name);
     save_information_file();
     end_process(0);
   }
-  fprintf(run_state.error_file, "\n%-16s Line %08lu: Data Structure Error %s\n",
+  fprintf(report_files.error_report, "\n%-16s Line %08lu: Data Structure Error %s\n",
           run_state.data_file_name, (unsigned long)run_state.line_number, run_state.message_text);
   fflush(stdout);
   fprintf(stderr, "\n%-16s Line %08lu: Data Structure Error, please see error file. \n",

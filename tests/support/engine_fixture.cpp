@@ -10,6 +10,8 @@ void engine_reset(const RecordDefinition *definition) {
   field_values_release();
   record_definition = definition;
   memset(&run_state, 0, sizeof run_state);
+  report_files = ReportFiles{};
+  report_counts = ReportCounts{};
   validated_field = 0;
   reset_run_options();
   std::vector<uint32_t> &saved = first_severity[definition->rules];

@@ -69,8 +69,8 @@ const std::string kCompleteLines =
     "0 Warnings in 57026.err\n";
 
 TEST_F(Completion, ConsoleLinesAndInformationFile) {
-  run_state.warning_count = 2;
-  run_state.error_count = 1;
+  report_counts.warning_count = 2;
+  report_counts.error_count = 1;
   EXPECT_EQ(complete({"57026", "data.csv", "-w9", "-x"}),
             "\n\nComplete. 3 lines from data.csv were processed \n"
             "0 seconds elapsed. 3 records/second.\n"
@@ -138,7 +138,7 @@ TEST_F(Completion, BatchRunRecordsExitCode) {
             "[Main]\nExitCode=1\nNumberOfWarnings=0\nNumberOfRecords=2\nNumberOfErrors=0\n"
             "Checksum=65\n\n");
   EXPECT_TRUE(control_files().empty()) << "a batch run never updates the control file";
-  run_state.error_count = 1;
+  report_counts.error_count = 1;
   complete({"57026"});
   EXPECT_EQ(value("Main", "ExitCode", "00000042.INF"), "0");
 }

@@ -28,8 +28,8 @@ Totals totals;
 
 void take_totals(void) {
   totals.lines = run_state.line_number;
-  totals.errors = run_state.error_count;
-  totals.warnings = run_state.warning_count;
+  totals.errors = report_counts.error_count;
+  totals.warnings = report_counts.warning_count;
   totals.elapsed = (uint32_t)run_state.end_time - (uint32_t)run_state.start_time;
   totals.rate = totals.elapsed != 0 ? totals.lines / totals.elapsed : totals.lines;
   // The checksum byte is widened as a signed byte: 195 reads 4294967235.
