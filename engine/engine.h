@@ -17,4 +17,5 @@
 #include "report/report.h"
 #include "report/rule_texts.h"
 #include "rules.h"
+#include "run/files.h"
 #include "run/run.h"

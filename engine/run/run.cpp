@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "input/scan.h"
 #include "platform/platform.h"
+#include "run/files.h"
 
 RunState run_state;
 
@@ -102,7 +103,7 @@ static void pass_over_line_rest(void) {
   snprintf(run_state.message_text, sizeof run_state.message_text,
            "Line longer than 4094 characters in Line %08lu", (unsigned long)run_state.line_number);
   structure_error();
-  const uint8_t folded = reader.cut_folded ^ skip_line_rest(run_state.data_file);
+  const uint8_t folded = reader.cut_folded ^ skip_line_rest(data_file());
   run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
   reader.line_goes_on = false;
 }
@@ -290,17 +291,16 @@ static void start_run(int argc, char **argv) {
   // the disk: at the end of the start-up, at a fatal stop and at the end.
   // The old one goes first, so that it is never taken for this run's; a name
   // that leads through a link that may not be followed stops the run here.
-  if (!record_remove(run_state.info_file_name)) cannot_write(run_state.info_file_name);
-  profile_hold(run_state.info_file_name, true);
+  start_information_file();
   load_reference_data();
   write_report_header();
   if (!run_options.batch_mode) {
     char version[16];
     snprintf(version, sizeof version, "%s.%s", ENGINE_VERSION_MAJOR, ENGINE_VERSION_MINOR);
-    profile_set("Main", "Version", version, run_state.info_file_name);
+    profile_set("Main", "Version", version, information_file_name());
   }
-  profile_set("Main", "RulesVersion", def->rules_version, run_state.info_file_name);
-  profile_set("Main", "DateWritten", def->date_written, run_state.info_file_name);
+  profile_set("Main", "RulesVersion", def->rules_version, information_file_name());
+  profile_set("Main", "DateWritten", def->date_written, information_file_name());
   save_information_file();
   run_state.line_number = 1;
   memset(run_state.line, 0, sizeof run_state.line);
@@ -308,9 +308,10 @@ static void start_run(int argc, char **argv) {
 
 static void process_lines(void) {
   const RecordDefinition *def = record_definition;
+  FILE *const file = data_file();
   uint32_t bytes;
   prepare_field_calls();
-  while ((bytes = read_line(run_state.data_file, run_state.line)) > 0) {
+  while ((bytes = read_line(file, run_state.line)) > 0) {
     if (run_options.max_errors != 0 && report_counts.error_count >= run_options.max_errors) break;
     const uint32_t errors_at_start = report_counts.error_count;
     if (reader.line_goes_on) pass_over_line_rest();

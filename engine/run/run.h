@@ -44,11 +44,8 @@ struct RunState {
   int32_t end_time;
   char program_name[PATH_BUFFER_SIZE];
   char data_file_name[DATA_FILE_NAME_SIZE];
-  char info_file_name[INFO_FILE_NAME_SIZE];
-  char error_file_name[INFO_FILE_NAME_SIZE];  // the normal run's error report
-  char message_text[MESSAGE_TEXT_SIZE];       // shared composing buffer
-  FILE *data_file;
-  uint32_t control_notes;  // bits of actions needed on the control file
+  char message_text[MESSAGE_TEXT_SIZE];  // shared composing buffer
+  uint32_t control_notes;                // bits of actions needed on the control file
 };
 
 extern RunState run_state;
@@ -76,25 +73,8 @@ extern const char *const ENGINE_VERSION_MAJOR;
 extern const char *const ENGINE_VERSION_MINOR;
 
 // ---------------------------------------------------------------------------
-// Start-up files and fatal stops (engine/run/files.cpp, stops.cpp)
+// Fatal stops (engine/run/stops.cpp; internal_error in base/stops.h)
 // ---------------------------------------------------------------------------
-
-// Opens the data file and the run's output files; names the information
-// file. Ends the process through internal_error on any failure.
-void open_run_files(void);
-// Flushes and closes the data file and the run's output files; a write to
-// any of them that failed stops the run through cannot_write.
-void close_run_files(void);
-// Puts the information file that the run holds in memory on the disk;
-// stops the run through cannot_write when that fails.
-void save_information_file(void);
-// Stops the run with "Can't open: <name>: it is the data file" and the
-// internal error `code` when the name names the data file (open or closed
-// by then): checked before each file the run writes.
-void refuse_data_file(const char *name, uint32_t code);
-// "Can't write: <name>" (outside batch mode), then internal error
-// IERR_FOUTPUT.
-[[noreturn]] void cannot_write(const char *name);
 
 // Reports the data structure error composed in run_state.message_text.
 // Returns only under -y outside batch mode.

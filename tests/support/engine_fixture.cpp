@@ -12,6 +12,7 @@ void engine_reset(const RecordDefinition *definition) {
   memset(&run_state, 0, sizeof run_state);
   report_files = ReportFiles{};
   report_counts = ReportCounts{};
+  name_run_records("", "");
   validated_field = 0;
   reset_run_options();
   std::vector<uint32_t> &saved = first_severity[definition->rules];

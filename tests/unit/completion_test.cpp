@@ -23,8 +23,7 @@ class Completion : public testing::Test {
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     engine_reset(&contract_definition);
     snprintf(run_state.data_file_name, sizeof run_state.data_file_name, "data.csv");
-    snprintf(run_state.error_file_name, sizeof run_state.error_file_name, "57026.err");
-    snprintf(run_state.info_file_name, sizeof run_state.info_file_name, "57026.INF");
+    name_run_records("57026.INF", "57026.err");
     snprintf(run_state.institution_id, sizeof run_state.institution_id, "0001");
     run_state.line_number = 3;
     run_state.checksum = 65;
@@ -127,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A batch run is silent and records its outcome; the whole file shows the
 // order in which the values were set (each rewrite reverses the order).
 TEST_F(Completion, BatchRunRecordsExitCode) {
-  snprintf(run_state.info_file_name, sizeof run_state.info_file_name, "00000042.INF");
+  name_run_records("00000042.INF", "57026.err");
   run_options.batch_mode = 1;
   run_options.update_control_file = 1;
   run_state.line_number = 2;
@@ -231,7 +230,7 @@ TEST_P(UnsafeInstitutionId, ControlFileLeftAlone) {
   ASSERT_EQ(mkdir("run", 0777), 0);
   ASSERT_EQ(chdir("run"), 0);
   snprintf(run_state.institution_id, sizeof run_state.institution_id, "%s", GetParam());
-  snprintf(run_state.info_file_name, sizeof run_state.info_file_name, "57026.INF");
+  name_run_records("57026.INF", "57026.err");
   run_options.update_control_file = 1;
   const std::string out = complete();
   EXPECT_EQ(out, kCompleteLines + "\nControl file not updated: INSTID \"" + GetParam() +
