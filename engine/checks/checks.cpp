@@ -1,10 +1,13 @@
 // Generic field checks: predicates on field values that the rule sets turn
 // into rule failures. None of them allocates, reports or counts anything.
+#include "checks/checks.h"
+
 #include <cstring>
 
 #include "base/ascii.h"
-#include "engine.h"
-#include "refdata/refdata.h"
+#include "definition/definition.h"
+#include "input/fields.h"
+#include "refdata/lists.h"
 
 bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
   const FieldView v = field_view(index);

@@ -1,9 +1,14 @@
 // What several field handlers of both rule sets test: the bookkeeping of a
 // failing rule, single characters and the parts of the staff identifier.
+#include "checks/rule_support.h"
+
+#include <cstdio>
 #include <cstring>
 
 #include "base/ascii.h"
-#include "engine.h"
+#include "checks/checks.h"
+#include "definition/options.h"
+#include "input/fields.h"
 
 uint32_t validated_field;
 HandlerReport handler_report;

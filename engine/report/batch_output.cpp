@@ -1,9 +1,14 @@
 // Batch field output: one fixed-width record per data line. The run driver
 // writes the batch and line numbers and the line end; each field is written
 // here in its width, right after it was validated.
+#include <cstdio>
 #include <cstring>
 
-#include "engine.h"
+#include "checks/dates.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "input/fields.h"
+#include "report/report.h"
 
 namespace {
 

@@ -1,5 +1,10 @@
 // Report headers and the batch rule summary.
-#include "engine.h"
+#include <cstdio>
+
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "report/report.h"
+#include "report/rule_texts.h"
 
 namespace {
 

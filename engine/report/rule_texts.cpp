@@ -10,10 +10,17 @@
 // The long-text file is text: a header line, then one line per rule that
 // starts with the rule number; the text is the fifth comma-separated column,
 // quoted, running to the end of the line.
+#include "report/rule_texts.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine.h"
+#include "base/ascii.h"
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "report/report.h"
 
 namespace {
 

@@ -3,9 +3,16 @@
 // validate_field calls the current field's handler, writes the failure (or,
 // with -v, every result) in the layout the switches choose, and counts it
 // against its rule and in the run's error or warning count.
+#include <cstdio>
 #include <cstring>
 
-#include "engine.h"
+#include "checks/rule_support.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "input/fields.h"
+#include "input/line.h"
+#include "report/report.h"
+#include "report/rule_texts.h"
 
 ReportFiles report_files;
 ReportCounts report_counts;

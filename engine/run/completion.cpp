@@ -1,6 +1,13 @@
 // Completion statistics, the information file totals and the control file.
-#include "engine.h"
+#include <cstdio>
+
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "report/profile.h"
+#include "report/report.h"
 #include "run/files.h"
+#include "run/run.h"
 
 namespace {
 

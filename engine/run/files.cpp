@@ -3,10 +3,17 @@
 // closed here.
 #include "run/files.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "engine.h"
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "definition/options.h"
 #include "platform/platform.h"
+#include "report/profile.h"
+#include "report/report.h"
+#include "report/rule_texts.h"
+#include "run/run.h"
 
 // The files that the run reads and the names of the records it writes; the
 // report files are the report's (report_files), opened and closed here.

@@ -1,8 +1,13 @@
 // The command line: switches into RunOptions and the usage text.
+#include "definition/options.h"
+
+#include <cstdio>
 #include <cstring>
 
 #include "base/numbers.h"
-#include "engine.h"
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "run/run.h"
 
 void reset_run_options(void) {
   memset(&run_options, 0, sizeof run_options);

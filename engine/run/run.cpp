@@ -1,10 +1,23 @@
 // The run driver: start-up, the loop over the data file, the end of a run.
+#include "run/run.h"
+
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "engine.h"
+#include "base/ascii.h"
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "input/fields.h"
+#include "input/line.h"
 #include "input/scan.h"
-#include "platform/platform.h"
+#include "input/split.h"
+#include "program.h"
+#include "refdata/refdata.h"
+#include "report/profile.h"
+#include "report/report.h"
+#include "report/rule_texts.h"
 #include "run/files.h"
 
 RunState run_state;

@@ -2,13 +2,12 @@
 // a run and the fatal stops (engine/run).
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 
 #include "base/stops.h"
 #include "definition/options.h"
 #include "input/line.h"
 #include "refdata/refdata.h"
-#include "rules.h"
 
 // ---------------------------------------------------------------------------
 // The command line (engine/run/options.cpp)

@@ -1,10 +1,16 @@
 // The two fatal stops: data structure errors (the data file cannot be read
 // as records) and internal errors (usage, switches, files, memory).
+#include "base/stops.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine.h"
+#include "definition/options.h"
+#include "report/profile.h"
+#include "report/report.h"
 #include "run/files.h"
+#include "run/run.h"
 
 static const char *const internal_error_names[] = {
     "IERR_USAGE", "IERR_MINPUT", "IERR_SWITCH", "IERR_FINPUT", "IERR_FOUTPUT", "IERR_MEMORY",
