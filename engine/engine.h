@@ -1,6 +1,6 @@
-// The engine's internal view, for its own sources, its tests, benchmarks
-// and fuzz targets: every subsystem's header. A rule set includes rules.h
-// and a program entry program.h instead.
+// Every header of the engine, for its tests, benchmarks and fuzz targets.
+// The engine's own sources include the headers of what they use; a rule set
+// includes rules.h and a program entry program.h.
 #pragma once
 
 #include "base/ascii.h"

@@ -1,5 +1,9 @@
 // The run's options: what the command line chose (engine/run/options.cpp
-// reads it into run_options before anything else of the run happens).
+// reads it into run_options before anything else of the run happens). The
+// switches are read where they are acted on: by the run layer, by the
+// report layer's layouts, and by the answers that the rule support gives
+// the handlers (country_chosen, rule_ignored). The input and reference-data
+// layers are told what they need as parameters.
 #pragma once
 
 #include <cstdint>
