@@ -70,7 +70,7 @@ foreach(file IN LISTS files)
     endif()
     list(GET names ${header_layer} header_layer_name)
     if(LIST)
-      message("${file} (${layer} ${layer_name}) -> ${header} (${header_layer} ${header_layer_name})")
+      message("${file} (${layer_name}) -> ${header} (${header_layer_name})")
     endif()
     if(header_layer GREATER layer)
       string(APPEND faults
