@@ -1,5 +1,6 @@
-// Inside the engine: the run driver's state, the command line, the files of
-// a run and the fatal stops (engine/run).
+// Inside the engine: the run driver's state, the command line, the loading
+// of the reference data, the completion and the fatal stops (engine/run);
+// the run's files are in run/files.h.
 #pragma once
 
 #include <cstdint>
