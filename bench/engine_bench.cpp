@@ -58,8 +58,8 @@ void load_lists(const RecordDefinition *def) {
   if (!getcwd(previous, sizeof previous) || chdir(DORV_DATA_DIR) != 0) abort();
   record_definition = def;
   run_options.batch_mode = 1;
-  load_valid_entries();
-  if (def == &person_definition) load_klem_codes();
+  load_valid_entries(record_definition, load_settings());
+  if (def == &person_definition) load_klem_codes(load_settings());
   run_options.batch_mode = 0;
   if (chdir(previous) != 0) abort();
   done = true;
@@ -69,12 +69,14 @@ void load_lists(const RecordDefinition *def) {
 void engine_for(const RecordDefinition *def, uint32_t input_type) {
   static FILE *sink = fopen("/dev/null", "w");
   memset(&run_state, 0, sizeof run_state);
+  report_files = ReportFiles{};
+  report_counts = ReportCounts{};
   reset_run_options();
   load_lists(def);
   record_definition = def;
   run_options.input_type = input_type;
   run_options.quiet = 1;
-  run_state.error_file = sink;
+  report_files.error_report = sink;
   run_state.line_number = 1;
   const uint32_t *from = def == &person_definition ? starts.person : starts.contract;
   for (uint32_t i = 0; i < def->field_count; ++i) def->fields[i].start = from[i];
@@ -86,14 +88,15 @@ void put_line(const char *text, size_t n) {
   memset(run_state.line, 0, n + 1);
   memcpy(run_state.line, text, n);
   run_state.line_length = (uint32_t)n;
+  field_values_line(run_state.line, run_state.line_length, run_options.input_type == INPUT_FIXED);
 }
 
 void split(uint32_t input_type) {
   const RecordDefinition *def = record_definition;
   if (input_type == INPUT_FIXED)
-    count_full_fields(def->fields);
+    count_full_fields(run_state.line, run_state.line_length, def->fields, def->field_count);
   else
-    split_comma(def->fields, def->field_count);
+    split_comma(run_state.line, def->fields, def->field_count, def->field_count);
 }
 
 // Copying the line in alone: the part of every split benchmark that is not
@@ -113,7 +116,7 @@ void BM_SplitComma(benchmark::State &state, const char *line, size_t n) {
   int32_t fields = 0;
   for (auto _ : state) {
     put_line(line, n);
-    fields += split_comma(contract_fields, 32);
+    fields += split_comma(run_state.line, contract_fields, 32, 32);
   }
   benchmark::DoNotOptimize(fields);
   state.SetBytesProcessed(state.iterations() * (int64_t)n);
@@ -126,7 +129,7 @@ void BM_CountFullFields(benchmark::State &state) {
   uint32_t fields = 0;
   for (auto _ : state) {
     put_line(CONTRACT_FIXED, sizeof CONTRACT_FIXED - 1);
-    fields += count_full_fields(contract_fields);
+    fields += count_full_fields(run_state.line, run_state.line_length, contract_fields, 32);
   }
   benchmark::DoNotOptimize(fields);
   state.SetBytesProcessed(state.iterations() * (int64_t)(sizeof CONTRACT_FIXED - 1));
@@ -172,7 +175,7 @@ void BM_IdentifierCheckDigit(benchmark::State &state) {
   engine_for(&contract_definition, INPUT_COMMA);
   put_line(CONTRACT_CSV, sizeof CONTRACT_CSV - 1);
   split(INPUT_COMMA);
-  run_state.current_field = contract::STAFFID;
+  validated_field = contract::STAFFID;
   bool valid = false;
   for (auto _ : state) valid ^= identifier_check_digit();
   benchmark::DoNotOptimize(valid);
@@ -189,13 +192,11 @@ void BM_Record(benchmark::State &state, const RecordDefinition *def, uint32_t in
     put_line(line, n);
     split(input_type);
     field_values_hold();
-    for (run_state.current_field = 0; run_state.current_field < def->field_count;
-         ++run_state.current_field)
-      validate_field();
+    for (uint32_t i = 0; i < def->field_count; ++i) validate_field(i, run_state.line_number);
     field_values_release();
     ++run_state.line_number;
   }
-  if (run_state.error_count != 0) state.SkipWithError("the benchmark record is not valid");
+  if (report_counts.error_count != 0) state.SkipWithError("the benchmark record is not valid");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_Record, contract_comma, &contract_definition, INPUT_COMMA, CONTRACT_CSV);

@@ -35,8 +35,9 @@ const ValidEntryList &list_of(uint32_t size, bool indexed) {
   ValidEntryList &list = lists[{size, indexed}];
   if (list.count == 0 && size > 0) {
     quiet_engine();
-    for (uint32_t i = 0; i < size; ++i) add_valid_entry(&list, postcode(i).c_str());
-    trim_valid_entries(&list);
+    for (uint32_t i = 0; i < size; ++i)
+      add_valid_entry(&list, postcode(i).c_str(), store_settings());
+    trim_valid_entries(&list, store_settings());
     if (indexed) build_entry_index(&list);
   }
   return list;
@@ -115,7 +116,7 @@ void BM_LoadPostcodes(benchmark::State &state) {
   if (!getcwd(previous, sizeof previous) || chdir(dir.c_str()) != 0) abort();
   quiet_engine();
   for (auto _ : state) {
-    load_postcodes();
+    load_postcodes(load_settings());
     state.PauseTiming();
     // The texts stay in the string store (it never frees); the list goes.
     drop_entry_index(&postcodes);

@@ -2,6 +2,6 @@
 // engine, which runs the whole program.
 #pragma once
 
-#include "rules.h"
+#include "definition/definition.h"
 
 int run_program(const RecordDefinition *definition, int argc, char **argv);

@@ -370,6 +370,8 @@ void restore_line_engine(const RecordDefinition *def, int p) {
   const LineEngine &e = line_engine;
   record_definition = def;
   memset(&run_state, 0, sizeof run_state);
+  report_files = ReportFiles{};
+  report_counts = ReportCounts{};
   reset_run_options();
   for (uint32_t i = 0; i < def->field_count; ++i) {
     def->fields[i].start = e.starts[p][i];
@@ -379,8 +381,8 @@ void restore_line_engine(const RecordDefinition *def, int p) {
   klem_codes = e.klem_codes[p];
   postcodes = e.postcodes[p];
   snprintf(run_state.program_name, sizeof run_state.program_name, "%s", def->record_code);
-  run_state.error_file = run_state.errors_file = run_state.warnings_file = e.sink;
-  run_state.batch_output = run_state.summary_file = e.sink;
+  report_files.error_report = report_files.errors = report_files.warnings = e.sink;
+  report_files.batch_output = report_files.summary = e.sink;
   run_state.line_number = 1;
 }
 
@@ -438,13 +440,14 @@ void load_line(const uint8_t *bytes, size_t n, FieldEnds *ends) {
   snprintf(run_state.record_id, sizeof run_state.record_id, "%.*s",
            (int)def->fields[FIELD_RECID].length, run_state.line + (quoted ? 1 : 0));
   ends->count = 0;
+  field_values_line(run_state.line, run_state.line_length, run_options.input_type == INPUT_FIXED);
   if (n == 0) return;  // a zero-length line is a structure error, never split
   if (run_options.input_type == INPUT_TAB)
-    split_tab(def->fields);
+    split_tab(run_state.line, def->fields, def->field_count);
   else if (run_options.input_type == INPUT_FIXED)
-    count_full_fields(def->fields);
+    count_full_fields(run_state.line, run_state.line_length, def->fields, def->field_count);
   else
-    split_comma(def->fields, def->field_count, ends);
+    split_comma(run_state.line, def->fields, def->field_count, def->field_count, ends);
 }
 
 // What the handlers of every field find, each called as validate_field
@@ -457,7 +460,7 @@ struct HandlerResults {
 void run_handlers(HandlerResults *results) {
   const RecordDefinition *def = record_definition;
   for (uint32_t i = 0; i < def->field_count && i < HELD_FIELDS; ++i) {
-    run_state.current_field = i;
+    validated_field = i;
     handler_report.severity = 0;
     results->rule[i] = def->fields[i].handler ? def->fields[i].handler() : 0;
     results->severity[i] = handler_report.severity;
@@ -559,10 +562,9 @@ bool fuzz_line(const uint8_t *data, size_t size) {
                   unheld.severity[i]);
     }
   // The fields are validated as the run driver does it: with the line held.
-  for (run_state.current_field = 0; run_state.current_field < def->field_count;
-       ++run_state.current_field) {
-    run_state.field_result = validate_field();
-    if (run_options.batch_mode) write_field_values();
+  for (uint32_t i = 0; i < def->field_count; ++i) {
+    const uint32_t result = validate_field(i, run_state.line_number);
+    if (run_options.batch_mode) write_field_values(i, result);
   }
   field_values_release();
   return true;
@@ -588,6 +590,7 @@ bool fuzz_date_pattern(const uint8_t *data, size_t size) {
   const uint32_t types[] = {INPUT_COMMA, INPUT_FIXED};
   for (uint32_t type : types) {
     run_options.input_type = type;
+    field_values_line(run_state.line, run_state.line_length, type == INPUT_FIXED);
     contract_fields[contract::STARTCON].start = 0;
     DateParts parts{};
     const bool is_date = parse_date(contract::STARTCON, &parts);
@@ -670,7 +673,7 @@ bool fuzz_long_texts(const uint8_t *data, size_t size) {
   if (!write_file(path, data, size)) return fail("cannot write the long-text file");
   FILE *file = fopen(path.c_str(), "r");
   if (!file) return fail("cannot open the long-text file");
-  run_state.long_message_file = file;
+  report_files.long_texts = file;
   std::vector<uint32_t> rules = leading_numbers(data, size, 16);
   rules.insert(rules.end(), {0u, 998u, 31022u, UINT32_MAX});
   bool ok = true;
@@ -679,7 +682,7 @@ bool fuzz_long_texts(const uint8_t *data, size_t size) {
     if (strlen(text) > 599)
       ok = fail("the long text of rule %u has %zu characters", rule, strlen(text));
   }
-  run_state.long_message_file = nullptr;
+  report_files.long_texts = nullptr;
   fclose(file);
   return ok;
 }

@@ -1,10 +1,13 @@
 // Generic field checks: predicates on field values that the rule sets turn
 // into rule failures. None of them allocates, reports or counts anything.
+#include "checks/checks.h"
+
 #include <cstring>
 
-#include "checks/ascii.h"
-#include "engine.h"
-#include "refdata/refdata.h"
+#include "base/ascii.h"
+#include "definition/definition.h"
+#include "input/fields.h"
+#include "refdata/lists.h"
 
 bool numeric_in_range(uint32_t index, uint32_t low, uint32_t high) {
   const FieldView v = field_view(index);
@@ -34,8 +37,8 @@ bool list_scan(const ValidEntryList *list, const char *text) {
   return false;
 }
 
-bool printable_up_to(uint32_t maximum) {
-  const FieldView v = field_view(run_state.current_field);
+bool field_printable_up_to(uint32_t index, uint32_t maximum) {
+  const FieldView v = field_view(index);
   const char *value = v.value;
   const size_t length = v.length;
   if (length == 0 || length > maximum) return false;
@@ -44,8 +47,8 @@ bool printable_up_to(uint32_t maximum) {
   return true;
 }
 
-bool decimal_percentage(uint32_t minimum_tenths) {
-  const char *v = field_value(run_state.current_field);
+bool field_decimal_percentage(uint32_t index, uint32_t minimum_tenths) {
+  const char *v = field_value(index);
   // Five characters: the tests stop at the NUL of a shorter value.
   if (!ascii_digit(v[0]) || !ascii_digit(v[1]) || !ascii_digit(v[2]) || v[3] != '.' ||
       !ascii_digit(v[4]) || v[5] != '\0')
@@ -58,8 +61,7 @@ bool decimal_percentage(uint32_t minimum_tenths) {
 static const uint32_t check_weights[12] = {1, 3, 7, 9, 1, 3, 7, 9, 1, 3, 7, 9};
 enum { IDENTIFIER_LENGTH = 13 };
 
-bool identifier_check_digit(void) {
-  const uint32_t index = run_state.current_field;
+bool field_identifier_check_digit(uint32_t index) {
   const uint32_t length = record_definition->fields[index].length;
   // The weights cover the staff identifier's 13 characters only; a field
   // declared with another length is not a staff identifier and never passes.

@@ -1,10 +1,13 @@
 // Dates: parsing a field's value in nine forms, day numbers, differences of
 // two date texts, and the day/month/year text that carries a date from one
 // operation to the next.
+#include "checks/dates.h"
+
 #include <cstring>
 
-#include "checks/ascii.h"
-#include "engine.h"
+#include "base/ascii.h"
+#include "checks/checks.h"
+#include "input/fields.h"
 
 // The days of each month by its number, February without its leap day; 0
 // for the numbers of no month, up to the largest two digits can write.

@@ -1,9 +1,23 @@
 // What several field handlers of both rule sets test: the bookkeeping of a
 // failing rule, single characters and the parts of the staff identifier.
+#include "checks/rule_support.h"
+
+#include <cstdio>
 #include <cstring>
 
-#include "checks/ascii.h"
-#include "engine.h"
+#include "base/ascii.h"
+#include "checks/checks.h"
+#include "definition/options.h"
+#include "input/fields.h"
+
+uint32_t validated_field;
+HandlerReport handler_report;
+
+bool rule_ignored(uint32_t rule) {
+  for (uint32_t i = 0; i < run_options.ignored_rule_count; ++i)
+    if ((uint32_t)run_options.ignored_rules[i] == rule) return true;
+  return false;
+}
 
 bool rule_reported(uint32_t rule, uint32_t severity, const char *message) {
   if (rule_ignored(rule)) return false;

@@ -1,12 +1,15 @@
 // Field access: values of the current line's fields by index.
+#include "input/fields.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "checks/ascii.h"
-#include "engine.h"
+#include "base/ascii.h"
+#include "base/numbers.h"
+#include "definition/definition.h"
 #include "input/chunks.h"
-
-const RecordDefinition *record_definition;
+#include "input/line.h"
+#include "input/split.h"
 
 enum { VALUE_BUFFER_SIZE = 1024 };
 
@@ -21,7 +24,7 @@ static const char *copy_line_text(char *buffer, uint32_t start, uint32_t limit) 
   }
   const uint32_t room = LINE_BUFFER_SIZE - start;
   if (limit > room) limit = room;
-  memcpy(buffer, run_state.line + start, limit);
+  memcpy(buffer, line_context.line + start, limit);
   buffer[limit] = '\0';
   return buffer;
 }
@@ -30,9 +33,9 @@ static uint32_t bounded_length(uint32_t length) {
   return length < VALUE_BUFFER_SIZE ? length : VALUE_BUFFER_SIZE - 1;
 }
 
-uint32_t find_field(const char *name) {
-  for (uint32_t i = 0; i < record_definition->field_count; ++i)
-    if (strcmp(record_definition->fields[i].name, name) == 0) return i;
+uint32_t find_field(const RecordDefinition *definition, const char *name) {
+  for (uint32_t i = 0; i < definition->field_count; ++i)
+    if (strcmp(definition->fields[i].name, name) == 0) return i;
   return 0;
 }
 
@@ -42,7 +45,9 @@ uint32_t find_field(const char *name) {
 // line or in its field's own buffer, so it stays valid until the line is
 // released. Each hold has a number of its own (64 bits: it never comes
 // round again).
-LineContext line_context;
+// Before the first line is named there is none: every value is empty.
+static const char no_line[LINE_BUFFER_SIZE + LINE_PAD] = {};
+LineContext line_context = {0, 0, no_line, 0, false, {}, 0, 0, {}, {}, 0, 0};
 static uint64_t hold_count;
 static char held_copy[HELD_FIELDS][VALUE_BUFFER_SIZE];
 
@@ -53,13 +58,14 @@ static char held_copy[HELD_FIELDS][VALUE_BUFFER_SIZE];
 // copied.
 static FieldView read_value(uint32_t index, char *buffer) {
   const FLD *field = &record_definition->fields[index];
-  const uint32_t start = field->start, end = run_state.line_length;
+  const char *const line = line_context.line;
+  const uint32_t start = field->start, end = line_context.line_length;
   const char *value;
-  if (run_options.input_type == INPUT_FIXED)
+  if (line_context.fixed_length)
     value = copy_line_text(buffer, start, bounded_length(field->length));
   else if (start <= end && end < LINE_BUFFER_SIZE && end - start < VALUE_BUFFER_SIZE - 1 &&
-           run_state.line[end] == '\0')
-    value = run_state.line + start;
+           line[end] == '\0')
+    value = line + start;
   else
     value = copy_line_text(buffer, start, VALUE_BUFFER_SIZE - 1);
   return FieldView{value, text_length(value)};
@@ -73,7 +79,7 @@ static uint64_t nul_map[NUL_WORDS];
 
 // Fills nul_map up to the word that holds position end (a NUL).
 static void map_nuls(uint32_t end) {
-  for (uint32_t w = 0; w <= end / 64; ++w) nul_map[w] = chunk_nul_bits(run_state.line + 64 * w);
+  for (uint32_t w = 0; w <= end / 64; ++w) nul_map[w] = chunk_nul_bits(line_context.line + 64 * w);
 }
 
 // The first NUL at or after start; one is known to lie at or before the
@@ -93,7 +99,7 @@ static uint32_t next_nul(uint32_t start) {
 // field's own buffer.
 static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds *ends) {
   const FLD *const fields = record_definition->fields;
-  char *const line = run_state.line;
+  const char *const line = line_context.line;
   uint32_t i = 0;
   // The fields that the comma split ended before the line's first quote,
   // each with its end (a NUL before the line's end).
@@ -124,7 +130,7 @@ static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds 
 
 static void hold_fixed_values(uint32_t count, uint32_t end) {
   const FLD *const fields = record_definition->fields;
-  char *const line = run_state.line;
+  const char *const line = line_context.line;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start > end) {
@@ -150,6 +156,12 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
   }
 }
 
+void field_values_line(const char *line, uint32_t length, bool fixed_length) {
+  line_context.line = line;
+  line_context.line_length = length;
+  line_context.fixed_length = fixed_length;
+}
+
 void field_values_hold(const FieldEnds *ends) {
   line_context.serial = ++hold_count;
   // Nothing cached is of this line yet.
@@ -159,12 +171,12 @@ void field_values_hold(const FieldEnds *ends) {
   const uint32_t field_count = record_definition->field_count;
   const uint32_t count = field_count < (uint32_t)HELD_FIELDS ? field_count : (uint32_t)HELD_FIELDS;
   line_context.count = count;
-  const uint32_t end = run_state.line_length;
-  if (end >= LINE_BUFFER_SIZE || run_state.line[end] != '\0') {
+  const uint32_t end = line_context.line_length;
+  if (end >= LINE_BUFFER_SIZE || line_context.line[end] != '\0') {
     for (uint32_t i = 0; i < count; ++i) line_context.field[i] = read_value(i, held_copy[i]);
     return;
   }
-  if (run_options.input_type == INPUT_FIXED) {
+  if (line_context.fixed_length) {
     map_nuls(end);
     hold_fixed_values(count, end);
   } else {

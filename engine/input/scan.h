@@ -21,7 +21,7 @@ struct CharacterScan {
   uint8_t folded;          // XOR of every byte that is not white space, illegal ones included
 };
 
-struct FLD;  // a row of a record layout (rules.h)
+struct FLD;  // a row of a record layout (definition/definition.h)
 
 // Where a split records the fields it starts: field k's start in the start
 // of rows[k], the position of the NUL that ends its text at end[k].

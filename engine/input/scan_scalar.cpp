@@ -2,8 +2,8 @@
 // are the reference of the vector kernels and run where there are none.
 #include <cstring>
 
+#include "definition/definition.h"
 #include "input/scan.h"
-#include "rules.h"
 
 enum { SCAN_END = SCAN_BUFFER_SIZE - 1 };  // the last byte, always NUL
 

@@ -21,8 +21,8 @@
 
 #include <cstring>
 
+#include "definition/definition.h"
 #include "input/scan.h"
-#include "rules.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
 // Line splitting: comma-separated (optional double quotes), tab-separated
 // and fixed-length lines, in place in the line buffer.
+#include "input/split.h"
+
 #include <cstring>
 
-#include "checks/ascii.h"
-#include "engine.h"
+#include "base/ascii.h"
+#include "definition/definition.h"
 #include "input/chunks.h"
+#include "input/line.h"
 #include "input/scan.h"
 
 uint64_t chunk_nul_bits(const char *chunk) {
@@ -12,31 +15,30 @@ uint64_t chunk_nul_bits(const char *chunk) {
 }
 
 static_assert((uint32_t)SCAN_BUFFER_SIZE == (uint32_t)LINE_BUFFER_SIZE,
-              "the kernels scan the run's line buffer");
+              "the kernels scan a line buffer");
 
 // The ends of a split whose caller does not ask for them.
 static FieldEnds unused_ends;
 
 // The kernel finds the separators outside quotes and records every field's
 // start and end in one pass: the ends of all the fields it starts.
-int32_t split_comma(FLD *layout, uint32_t entry_count, FieldEnds *ends) {
+int32_t split_comma(char *line, FLD *layout, uint32_t field_count, uint32_t entry_count,
+                    FieldEnds *ends) {
   if (!ends) ends = &unused_ends;
   const FieldSlots slots = {layout, ends->end};
-  const CommaScan scan = scan_comma_fields(run_state.line, record_definition->field_count,
-                                           scan_field_limit(entry_count), slots);
+  const CommaScan scan = scan_comma_fields(line, field_count, scan_field_limit(entry_count), slots);
   ends->count = scan.started;
   return scan.count;
 }
 
-void split_tab(FLD *layout) {
-  scan_tab_fields(run_state.line, record_definition->field_count, layout);
+void split_tab(char *line, FLD *layout, uint32_t field_count) {
+  scan_tab_fields(line, field_count, layout);
 }
 
-uint32_t count_full_fields(FLD *layout) {
+uint32_t count_full_fields(char *const line, uint32_t length, FLD *layout, uint32_t field_count) {
   // Locals: the NULs stored into the line could otherwise alias them.
-  const uint32_t n = record_definition->field_count;
-  char *const line = run_state.line;
-  const uint64_t line_length = run_state.line_length;
+  const uint32_t n = field_count;
+  const uint64_t line_length = length;
   uint32_t count = 0;
   for (const FLD *field = layout; count < n; ++field, ++count) {
     const uint32_t start = field->start, length = field->length;

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "checks/ascii.h"
-#include "refdata/refdata.h"
+#include "base/ascii.h"
+#include "definition/definition.h"
+#include "refdata/lists.h"
 
 struct IndexSlot {
   uint64_t key;     // characters 1-8, the first in the lowest byte

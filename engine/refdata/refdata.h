@@ -1,8 +1,14 @@
-// Inside the reference-data subsystem: the three loaders, list trimming and
-// the lookup index that list_contains uses for a loaded list.
+// Inside the reference-data subsystem: the string store, list growth and
+// trimming, and the three loaders. Each is told by its caller (the run
+// driver, from the switches) what it needs: the allocation step, whether
+// messages are printed, the reference directory.
 #pragma once
 
-#include "rules.h"
+#include <cstddef>
+#include <cstdint>
+
+#include "definition/definition.h"
+#include "refdata/lists.h"
 
 struct LoadStatistics {
   uint32_t entries;
@@ -11,26 +17,43 @@ struct LoadStatistics {
 };
 extern LoadStatistics load_statistics;
 
-const char *stralloc(const char *text);
-void add_valid_entry(ValidEntryList *list, const char *text);
-void load_reference_data(void);
+// What the string store is told.
+struct StoreSettings {
+  uint32_t step;  // -a: the bytes of a text block and the slots a list grows by (0: 128)
+  bool messages;  // a memory failure is told on standard error before the stop
+  // With -d9 or more, each stored text is written into this buffer as
+  // "stralloc: <text>" and then to standard output; null: no trace.
+  char *trace;
+  size_t trace_size;
+};
+
+// Each stops the run through internal_error when memory runs out.
+const char *stralloc(const char *text, const StoreSettings &settings);
+void add_valid_entry(ValidEntryList *list, const char *text, const StoreSettings &settings);
+// Shrinks a list's array to exactly count slots (capacity becomes count) and
+// drops its index; a list without an array is left alone.
+void trim_valid_entries(ValidEntryList *list, const StoreSettings &settings);
+
+// What the loaders are told.
+struct LoadSettings {
+  StoreSettings store;
+  bool messages;  // the loading lines and statistics, and why a file stops the run
+  const char *reference_directory;  // -p: searched after the current directory
+  // A reference line is split as a data line of this many fields (the
+  // record's field count) is; its first three fields are the columns.
+  uint32_t line_fields;
+};
 
 // Each loads one file into its lists, prints its loading messages and
-// statistics (outside batch mode), or ends the run.
-void load_postcodes(void);
-void load_klem_codes(void);
-void load_valid_entries(void);
+// statistics (when told to), or ends the run. The valid entries go into the
+// lists of the definition's fields.
+void load_postcodes(const LoadSettings &settings);
+void load_klem_codes(const LoadSettings &settings);
+void load_valid_entries(const RecordDefinition *definition, const LoadSettings &settings);
 
-// Shrinks a list's array to exactly count slots (capacity becomes count) and
-// drops its index; a list without an array is left alone. Stops the run
-// when that fails.
-void trim_valid_entries(ValidEntryList *list);
-
-// Builds the list's lookup index once its entries are final (after
-// trimming): an open-addressing hash table, in one allocation. When
-// memory runs short the list simply keeps no index and is scanned.
-void build_entry_index(ValidEntryList *list);
-// Releases the index (add_valid_entry does so, since the index would no
-// longer cover the list).
-void drop_entry_index(ValidEntryList *list);
-// entry_index_contains (declared with list_contains) asks the index.
+// The Code column of one reference line, split in place in line (a line
+// buffer: LINE_BUFFER_SIZE bytes and LINE_PAD NUL bytes after them, NUL
+// after the text) into at most line_fields fields, with the Abbrev column
+// in abbrev; null for a line without a Code column (no separating comma)
+// or whose quotes do not close properly.
+const char *reference_line_code(char *line, uint32_t line_fields, const char **abbrev);

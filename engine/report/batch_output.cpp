@@ -1,9 +1,14 @@
 // Batch field output: one fixed-width record per data line. The run driver
 // writes the batch and line numbers and the line end; each field is written
 // here in its width, right after it was validated.
+#include <cstdio>
 #include <cstring>
 
-#include "engine.h"
+#include "checks/dates.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "input/fields.h"
+#include "report/report.h"
 
 namespace {
 
@@ -39,19 +44,18 @@ const char *date_output(uint32_t index) {
 
 }  // namespace
 
-void write_field_values(void) {
-  const uint32_t index = run_state.current_field;
+void write_field_values(uint32_t index, uint32_t field_result) {
   const FLD *field = &record_definition->fields[index];
   const char *text;
   if (withheld(field))
     text = mask('#', field->length);
-  else if (run_state.field_result != 0)
+  else if (field_result != 0)
     text = mask('$', field->length);
   else if (field->output_kind == DATE_OUTPUT_KIND)
     text = date_output(index);
   else  // kinds 0 and 1; no layout uses another kind, which is written as text
     text = format_field_value(index);
-  fprintf(run_state.batch_output, "%s", text);
+  fprintf(report_files.batch_output, "%s", text);
 }
 
 // The field's text, left-justified and filled with spaces to its length.

@@ -1,5 +1,10 @@
 // Report headers and the batch rule summary.
-#include "engine.h"
+#include <cstdio>
+
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "report/report.h"
+#include "report/rule_texts.h"
 
 namespace {
 
@@ -57,7 +62,7 @@ const char *field_name(uint32_t number) {
 // while the rows belong to the same field. Returns the row after the group.
 uint32_t write_field_group(uint32_t first) {
   const RecordDefinition *def = record_definition;
-  FILE *summary = run_state.summary_file;
+  FILE *summary = report_files.summary;
   const uint32_t field = def->rules[first].field;
   fprintf(summary, "\n\n%s%03u %s", "Field : ", field, field_name(field));
   fprintf(summary, "\n%s", "====================\n");
@@ -77,10 +82,10 @@ uint32_t write_field_group(uint32_t first) {
 }  // namespace
 
 void write_report_header(void) {
-  FILE *report = run_state.error_file;
+  FILE *report = report_files.error_report;
   if (run_options.batch_mode) {
-    write_batch_header(run_state.errors_file);
-    write_batch_header(run_state.warnings_file);
+    write_batch_header(report_files.errors);
+    write_batch_header(report_files.warnings);
   } else if (run_options.raw_output) {
     // Raw lines go without a header.
   } else if (run_options.output_type == OUTPUT_FIXED) {
@@ -94,11 +99,11 @@ void write_report_header(void) {
 
 void write_rule_summary(void) {
   const RecordDefinition *def = record_definition;
-  if (run_state.error_count == 0) {
-    fprintf(run_state.summary_file, "No errors in data ");
-    fprintf(run_state.errors_file, "No errors in data");
+  if (report_counts.error_count == 0) {
+    fprintf(report_files.summary, "No errors in data ");
+    fprintf(report_files.errors, "No errors in data");
   }
-  if (run_state.warning_count == 0) fprintf(run_state.warnings_file, "No Warnings in data");
+  if (report_counts.warning_count == 0) fprintf(report_files.warnings, "No Warnings in data");
   uint32_t i = 0;
   while (i < def->rule_count) {
     if (def->rules[i].count == 0)

@@ -23,11 +23,13 @@
 // in place. A file that cannot be read whole, or that cannot be written
 // (read-only for this user, a folder in its place, a link that may not be
 // followed), is left exactly as it is, and a held file's write reports it.
+#include "report/profile.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine.h"
 #include "platform/platform.h"
 
 namespace {

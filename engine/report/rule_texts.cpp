@@ -10,10 +10,17 @@
 // The long-text file is text: a header line, then one line per rule that
 // starts with the rule number; the text is the fifth comma-separated column,
 // quoted, running to the end of the line.
+#include "report/rule_texts.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine.h"
+#include "base/long_text_lines.h"
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "report/report.h"
 
 namespace {
 
@@ -21,7 +28,6 @@ enum {
   SHORT_TEXT_LENGTH = 32,
   SHORT_TEXT_SLOT = 32,
   LONG_TEXT_SIZE = 600,
-  LONG_LINE_SIZE = 1024,
   COLUMNS_BEFORE_TEXT = 4
 };
 
@@ -105,18 +111,6 @@ void read_short_text(const RuleTextEntry *entry) {
   short_text[n] = '\0';
 }
 
-// The rule number that starts a line; false when the line starts otherwise.
-bool leading_rule_number(const char *line, uint32_t *rule) {
-  while (*line == ' ' || *line == '\t') ++line;
-  if (!ascii_digit(*line)) return false;
-  uint64_t value = 0;
-  for (; ascii_digit(*line); ++line)
-    if (value <= UINT32_MAX) value = value * 10 + (uint64_t)(*line - '0');
-  if (value > UINT32_MAX) return false;
-  *rule = (uint32_t)value;
-  return true;
-}
-
 // "0" before the numbers below 999, as the rule texts write them.
 const char *rule_number_prefix(uint32_t rule) {
   return rule < 999 ? "0" : "";
@@ -173,28 +167,16 @@ const char *rule_short_text(uint32_t rule) {
   return short_text;
 }
 
-// Lines are read in pieces of at most LONG_LINE_SIZE - 1 characters; only a
-// piece that begins a line is looked at, so the rest of an overlong line is
-// never taken for a rule's line, and the header is skipped whole.
+// The file is read from its start for each rule (base/long_text_lines.h).
 const char *rule_long_text(uint32_t rule) {
-  FILE *file = run_state.long_message_file;
+  FILE *file = report_files.long_texts;
   if (file) {
     rewind(file);
-    char line[LONG_LINE_SIZE];
-    bool in_header = true;
-    bool at_line_start = true;
-    while (fgets(line, sizeof line, file)) {
-      const bool begins_line = at_line_start;
-      const size_t n = strlen(line);
-      at_line_start = n > 0 && line[n - 1] == '\n';
-      if (in_header) {
-        in_header = !at_line_start;
-        continue;
-      }
-      uint32_t number;
-      if (begins_line && leading_rule_number(line, &number) && number == rule)
-        return take_long_text(line, rule);
-    }
+    char line[LONG_TEXT_LINE_SIZE];
+    LongTextLines at;
+    uint32_t number;
+    while (next_rule_line(file, line, &at, &number))
+      if (number == rule) return take_long_text(line, rule);
     if (ferror(file)) unreadable("rl.csv");
   }
   snprintf(long_text, sizeof long_text, "Long Error Message not found for Rule %s%u",
@@ -207,7 +189,7 @@ const char *rule_long_text(uint32_t rule) {
 // the run where one that cannot be opened does, before the files after it
 // are opened.
 void check_long_rule_texts(void) {
-  FILE *file = run_state.long_message_file;
+  FILE *file = report_files.long_texts;
   if (!file) return;
   if (fgetc(file) == EOF && ferror(file)) unreadable("rl.csv");
   rewind(file);

@@ -3,11 +3,19 @@
 // validate_field calls the current field's handler, writes the failure (or,
 // with -v, every result) in the layout the switches choose, and counts it
 // against its rule and in the run's error or warning count.
+#include <cstdio>
 #include <cstring>
 
-#include "engine.h"
+#include "checks/rule_support.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "input/fields.h"
+#include "input/line.h"
+#include "report/report.h"
+#include "report/rule_texts.h"
 
-HandlerReport handler_report;
+ReportFiles report_files;
+ReportCounts report_counts;
 
 namespace {
 
@@ -44,8 +52,8 @@ void copy_bounded(char *to, size_t size, const char *from) {
   to[n] = '\0';
 }
 
-// The field as written in a separated line: from its start to the NUL that
-// the split put after it.
+// The field as written in a separated line (the line the field access
+// reads): from its start to the NUL that the split put after it.
 void copy_separated_value(char *to, size_t size, const FLD *field) {
   if (field->start >= LINE_BUFFER_SIZE) {
     to[0] = '\0';
@@ -53,7 +61,7 @@ void copy_separated_value(char *to, size_t size, const FLD *field) {
   }
   size_t room = LINE_BUFFER_SIZE - field->start;
   if (size > room + 1) size = room + 1;
-  copy_bounded(to, size, run_state.line + field->start);
+  copy_bounded(to, size, line_context.line + field->start);
 }
 
 // "<value>", or "<" with the first 41 characters and "...>" for a longer one.
@@ -68,9 +76,10 @@ void bracket_value(void) {
 // The line's columns are read only when a line is written; handlers read the
 // current line and never change it, so the values are those it held before
 // the handler ran.
-void take_columns(const FLD *field, uint32_t rule, uint32_t severity) {
+void take_columns(uint32_t index, uint32_t rule, uint32_t severity, uint32_t line_number) {
   const RecordDefinition *def = record_definition;
-  failure.line_number = run_state.line_number;
+  const FLD *field = &def->fields[index];
+  failure.line_number = line_number;
   failure.field = field;
   failure.rule = rule;
   failure.severity = severity;
@@ -80,7 +89,7 @@ void take_columns(const FLD *field, uint32_t rule, uint32_t severity) {
     copy_bounded(failure.contract_id, sizeof failure.contract_id,
                  field_text(def->contract_id_field));
   if (run_options.input_type == INPUT_FIXED)
-    copy_bounded(failure.data, sizeof failure.data, field_text(run_state.current_field));
+    copy_bounded(failure.data, sizeof failure.data, field_text(index));
   else
     copy_separated_value(failure.data, DATA_WIDTH + 1, field);
   if (def->institution_columns)
@@ -114,16 +123,18 @@ void write_batch_detail(FILE *file) {
 // errors file, warnings (up to the warning limit) to the warnings file.
 void write_batch_failure(void) {
   const FailureLine &f = failure;
-  fprintf(run_state.error_file, "%011lu%011lu%-16s%03u%-8s%06u%04u%-40s\n",
+  fprintf(report_files.error_report, "%011lu%011lu%-16s%03u%-8s%06u%04u%-40s\n",
           (unsigned long)run_options.batch_number, f.line_number, f.id, f.field->number,
           f.field->name, f.rule, f.severity, f.data);
-  if (f.severity >= ERROR_SEVERITY && f.rule != 0) write_batch_detail(run_state.errors_file);
+  if (f.severity >= ERROR_SEVERITY && f.rule != 0) write_batch_detail(report_files.errors);
   if (f.severity < ERROR_SEVERITY && f.rule != 0 &&
-      run_state.warning_count < run_options.max_warnings)
-    write_batch_detail(run_state.warnings_file);
-  if (run_state.warning_count == run_options.max_warnings && !run_state.warning_limit_noted) {
-    run_state.warning_limit_noted = 1;
-    fprintf(run_state.warnings_file, "\nNo of Warnings has reached %u\n ", run_state.warning_count);
+      report_counts.warning_count < run_options.max_warnings)
+    write_batch_detail(report_files.warnings);
+  if (report_counts.warning_count == run_options.max_warnings &&
+      !report_counts.warning_limit_noted) {
+    report_counts.warning_limit_noted = 1;
+    fprintf(report_files.warnings, "\nNo of Warnings has reached %u\n ",
+            report_counts.warning_count);
   }
 }
 
@@ -213,7 +224,7 @@ void write_comma_full_text_line(FILE *report) {
 // Outside batch mode: with -v every validated field is written, otherwise a
 // failure of at least the warning level, in the layout the switches choose.
 void write_report_failure(void) {
-  FILE *report = run_state.error_file;
+  FILE *report = report_files.error_report;
   if (run_options.database_format)
     write_database_line(report);
   else if (run_options.raw_output)
@@ -243,10 +254,11 @@ uint32_t count_failure(uint32_t rule, uint32_t severity) {
     entry->severity = severity;
   }
   if (severity >= ERROR_SEVERITY) {
-    ++run_state.error_count;
+    ++report_counts.error_count;
     return rule;
   }
-  if (run_options.batch_mode || severity >= run_options.warning_level) ++run_state.warning_count;
+  if (run_options.batch_mode || severity >= run_options.warning_level)
+    ++report_counts.warning_count;
   return 0;
 }
 
@@ -257,27 +269,28 @@ bool record_has_contract_id(void) {
 }
 
 // The report and the count of a field's result.
-static uint32_t finish_field(const FLD *field, uint32_t rule) {
+static uint32_t finish_field(uint32_t index, uint32_t rule, uint32_t line_number) {
   const uint32_t severity = handler_report.severity;
   if (run_options.batch_mode) {
     if (severity != 0) {
-      take_columns(field, rule, severity);
+      take_columns(index, rule, severity, line_number);
       write_batch_failure();
     }
   } else if (run_options.verbose || (rule != 0 && severity >= run_options.warning_level)) {
-    take_columns(field, rule, severity);
+    take_columns(index, rule, severity, line_number);
     write_report_failure();
   }
   return count_failure(rule, severity);
 }
 
-uint32_t validate_field(void) {
-  const FLD *field = &record_definition->fields[run_state.current_field];
+uint32_t validate_field(uint32_t index, uint32_t line_number) {
+  const FLD *field = &record_definition->fields[index];
   // Without -n every field not named with -i is validated; with -n only those.
   if ((field->skip != 0) != (run_options.only_listed_fields != 0)) return 0;
+  validated_field = index;
   handler_report.severity = 0;
   const uint32_t rule = field->handler ? field->handler() : 0;
-  return finish_field(field, rule);
+  return finish_field(index, rule, line_number);
 }
 
 namespace {
@@ -303,23 +316,21 @@ void prepare_field_calls(void) {
   }
 }
 
-void validate_fields(void) {
+void validate_fields(uint32_t line_number) {
   const RecordDefinition *def = record_definition;
   const uint32_t n = def->field_count;
   // A record too long for the list is validated field by field too.
   if (run_options.batch_mode || run_options.verbose || n > HELD_FIELDS) {
-    for (run_state.current_field = 0; run_state.current_field < n; ++run_state.current_field)
-      validate_field();
+    for (uint32_t i = 0; i < n; ++i) validate_field(i, line_number);
     return;
   }
   // Otherwise a field whose handler finds no failing rule leaves no trace:
   // nothing is written or counted for rule 0.
   const FieldCall *call = field_calls, *end = field_calls + field_call_count;
   for (; call != end; ++call) {
-    run_state.current_field = call->index;
+    validated_field = call->index;
     handler_report.severity = 0;
     const uint32_t rule = call->handler();
-    if (rule != 0) finish_field(&def->fields[call->index], rule);
+    if (rule != 0) finish_field(call->index, rule, line_number);
   }
-  run_state.current_field = n;
 }

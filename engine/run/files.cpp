@@ -1,8 +1,47 @@
-// Opening the run's files and naming the information file.
+// The run's files: the data file, the report files and the names of the run
+// records (the information file and the error report), opened, written and
+// closed here.
+#include "run/files.h"
+
+#include <cstdio>
 #include <cstring>
 
-#include "engine.h"
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "definition/options.h"
 #include "platform/platform.h"
+#include "report/profile.h"
+#include "report/report.h"
+#include "report/rule_texts.h"
+#include "run/run.h"
+
+// The files that the run reads and the names of the records it writes; the
+// report files are the report's (report_files), opened and closed here.
+struct RunFiles {
+  FILE *data_file;
+  char info_file_name[INFO_FILE_NAME_SIZE];   // "": not named, or not to be written
+  char error_file_name[INFO_FILE_NAME_SIZE];  // the normal run's error report
+};
+static RunFiles files;
+
+FILE *data_file(void) {
+  return files.data_file;
+}
+
+const char *information_file_name(void) {
+  return files.info_file_name;
+}
+
+const char *error_report_name(void) {
+  return files.error_file_name;
+}
+
+void name_run_records(const char *information_file, const char *error_report) {
+  RunFiles named = files;
+  snprintf(named.info_file_name, sizeof named.info_file_name, "%s", information_file);
+  snprintf(named.error_file_name, sizeof named.error_file_name, "%s", error_report);
+  files = named;
+}
 
 static void cannot_open(const char *name, uint32_t code) {
   fflush(stdout);
@@ -15,8 +54,8 @@ static void cannot_open(const char *name, uint32_t code) {
 static FileIdentity data_file_identity;
 
 static void open_data_file(void) {
-  run_state.data_file = fopen(run_state.data_file_name, "rb");
-  data_file_identity = file_identity(run_state.data_file);
+  files.data_file = fopen(run_state.data_file_name, "rb");
+  data_file_identity = file_identity(files.data_file);
 }
 
 // A data file named like one of the run's own files (57026.err, 57026.INF,
@@ -30,7 +69,7 @@ void refuse_data_file(const char *name, uint32_t code) {
   if (!names_file(data_file_identity, name)) return;
   fflush(stdout);
   fprintf(stderr, "Can't open: %s: it is the data file\n", name);
-  if (strcmp(name, run_state.info_file_name) == 0) run_state.info_file_name[0] = '\0';
+  if (strcmp(name, files.info_file_name) == 0) files.info_file_name[0] = '\0';
   internal_error(code);
 }
 
@@ -38,16 +77,16 @@ static void open_normal_run_files(void) {
   const RecordDefinition *def = record_definition;
   printf("Processing data file %s.\n", run_state.data_file_name);
   open_data_file();
-  if (!run_state.data_file) cannot_open(run_state.data_file_name, IERR_FINPUT);
-  snprintf(run_state.error_file_name, sizeof run_state.error_file_name, "%s.err", def->record_code);
-  if (run_options.country[COUNTRY_ALTERNATE_REPORT]) run_state.error_file_name[2] = '1';
-  refuse_data_file(run_state.error_file_name, IERR_FOUTPUT);
+  if (!files.data_file) cannot_open(run_state.data_file_name, IERR_FINPUT);
+  snprintf(files.error_file_name, sizeof files.error_file_name, "%s.err", def->record_code);
+  if (run_options.country[COUNTRY_ALTERNATE_REPORT]) files.error_file_name[2] = '1';
+  refuse_data_file(files.error_file_name, IERR_FOUTPUT);
   char info_file_name[INFO_FILE_NAME_SIZE];
   snprintf(info_file_name, sizeof info_file_name, "%s.INF", def->record_code);
   refuse_data_file(info_file_name, IERR_FOUTPUT);
-  run_state.error_file = output_open(run_state.error_file_name);
-  if (!run_state.error_file) cannot_open(run_state.error_file_name, IERR_FOUTPUT);
-  memcpy(run_state.info_file_name, info_file_name, sizeof info_file_name);
+  report_files.error_report = output_open(files.error_file_name);
+  if (!report_files.error_report) cannot_open(files.error_file_name, IERR_FOUTPUT);
+  memcpy(files.info_file_name, info_file_name, sizeof info_file_name);
 }
 
 // A batch file read (the long texts) or written. Like the error report and
@@ -71,24 +110,24 @@ static void name_batch_file(char (&name)[BATCH_FILE_NAME_SIZE], const char *suff
 static void open_batch_run_files(void) {
   char summary[BATCH_FILE_NAME_SIZE], errors[BATCH_FILE_NAME_SIZE], warnings[BATCH_FILE_NAME_SIZE],
       long_texts[BATCH_FILE_NAME_SIZE];
-  name_batch_file(run_state.info_file_name, ".INF");
+  name_batch_file(files.info_file_name, ".INF");
   name_batch_file(summary, ".SUMMARY");
   name_batch_file(errors, ".ERRORS");
   name_batch_file(warnings, ".WARNINGS");
   snprintf(long_texts, sizeof long_texts, "%srl.csv", record_definition->record_code);
 
   open_data_file();
-  if (!run_state.data_file) internal_error(IERR_FINPUT);
-  refuse_data_file(run_state.info_file_name, IERR_FINPUT);
-  run_state.error_file = stderr;
+  if (!files.data_file) internal_error(IERR_FINPUT);
+  refuse_data_file(files.info_file_name, IERR_FINPUT);
+  report_files.error_report = stderr;
   refuse_data_file(run_options.batch_output_path, IERR_FINPUT);
-  run_state.batch_output = output_open(run_options.batch_output_path);
-  if (!run_state.batch_output) internal_error(IERR_FINPUT);
-  run_state.long_message_file = open_batch_file(long_texts, false);
+  report_files.batch_output = output_open(run_options.batch_output_path);
+  if (!report_files.batch_output) internal_error(IERR_FINPUT);
+  report_files.long_texts = open_batch_file(long_texts, false);
   check_long_rule_texts();
-  run_state.summary_file = open_batch_file(summary, true);
-  run_state.errors_file = open_batch_file(errors, true);
-  run_state.warnings_file = open_batch_file(warnings, true);
+  report_files.summary = open_batch_file(summary, true);
+  report_files.errors = open_batch_file(errors, true);
+  report_files.warnings = open_batch_file(warnings, true);
 }
 
 void open_run_files(void) {
@@ -122,9 +161,9 @@ static bool closed_on_disk(FILE *file) {
 
 // Every file is closed; the first that was not written whole is reported.
 void close_run_files(void) {
-  fclose(run_state.data_file);
+  fclose(files.data_file);
   if (!run_options.batch_mode) {
-    if (!closed_whole(run_state.error_file)) cannot_write(run_state.error_file_name);
+    if (!closed_whole(report_files.error_report)) cannot_write(files.error_file_name);
     return;
   }
   struct BatchFile {
@@ -132,10 +171,10 @@ void close_run_files(void) {
     const char *suffix;  // nullptr: the batch output named with -o
   };
   const BatchFile batch_files[] = {
-      {run_state.batch_output, nullptr},
-      {run_state.summary_file, ".SUMMARY"},
-      {run_state.errors_file, ".ERRORS"},
-      {run_state.warnings_file, ".WARNINGS"},
+      {report_files.batch_output, nullptr},
+      {report_files.summary, ".SUMMARY"},
+      {report_files.errors, ".ERRORS"},
+      {report_files.warnings, ".WARNINGS"},
   };
   const char *failed = nullptr;
   char name[BATCH_FILE_NAME_SIZE];
@@ -151,6 +190,11 @@ void close_run_files(void) {
   if (failed) cannot_write(failed);
 }
 
+void start_information_file(void) {
+  if (!record_remove(files.info_file_name)) cannot_write(files.info_file_name);
+  profile_hold(files.info_file_name, true);
+}
+
 void save_information_file(void) {
-  if (!profile_write(run_state.info_file_name)) cannot_write(run_state.info_file_name);
+  if (!profile_write(files.info_file_name)) cannot_write(files.info_file_name);
 }

@@ -1,10 +1,13 @@
-// The command line: switches into RunOptions, the usage text, and the test
-// of the rules named with -j.
+// The command line: switches into RunOptions and the usage text.
+#include "definition/options.h"
+
+#include <cstdio>
 #include <cstring>
 
-#include "engine.h"
-
-RunOptions run_options;
+#include "base/numbers.h"
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "run/run.h"
 
 void reset_run_options(void) {
   memset(&run_options, 0, sizeof run_options);
@@ -37,12 +40,6 @@ int32_t command_line_number(const char *text) {
   if (number > INT32_MAX) return INT32_MAX;
   if (number < INT32_MIN) return INT32_MIN;
   return (int32_t)number;
-}
-
-bool rule_ignored(uint32_t rule) {
-  for (uint32_t i = 0; i < run_options.ignored_rule_count; ++i)
-    if ((uint32_t)run_options.ignored_rules[i] == rule) return true;
-  return false;
 }
 
 // Messages of the command line are written only while batch mode is off:

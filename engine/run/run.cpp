@@ -1,10 +1,24 @@
 // The run driver: start-up, the loop over the data file, the end of a run.
+#include "run/run.h"
+
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "engine.h"
+#include "base/ascii.h"
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "input/fields.h"
+#include "input/line.h"
 #include "input/scan.h"
-#include "platform/platform.h"
+#include "input/split.h"
+#include "program.h"
+#include "refdata/refdata.h"
+#include "report/profile.h"
+#include "report/report.h"
+#include "report/rule_texts.h"
+#include "run/files.h"
 
 RunState run_state;
 
@@ -102,7 +116,7 @@ static void pass_over_line_rest(void) {
   snprintf(run_state.message_text, sizeof run_state.message_text,
            "Line longer than 4094 characters in Line %08lu", (unsigned long)run_state.line_number);
   structure_error();
-  const uint8_t folded = reader.cut_folded ^ skip_line_rest(run_state.data_file);
+  const uint8_t folded = reader.cut_folded ^ skip_line_rest(data_file());
   run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
   reader.line_goes_on = false;
 }
@@ -169,10 +183,11 @@ static void split_line(void) {
   const bool must_be_full = run_state.record_id[2] == '0';
   switch (run_options.input_type) {
     case INPUT_TAB:
-      split_tab(def->fields);
+      split_tab(run_state.line, def->fields, def->field_count);
       break;
     case INPUT_FIXED: {
-      uint32_t count = count_full_fields(def->fields);
+      uint32_t count =
+          count_full_fields(run_state.line, run_state.line_length, def->fields, def->field_count);
       if ((int32_t)count < n && must_be_full) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Only %d full field(s) in Line %08lu\n", (int)count,
@@ -182,7 +197,8 @@ static void split_line(void) {
       break;
     }
     default: {
-      int32_t count = split_comma(def->fields, def->field_count, &line_ends);
+      int32_t count =
+          split_comma(run_state.line, def->fields, def->field_count, def->field_count, &line_ends);
       if (count == -1) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Illegal character (\") in Data File\n");
@@ -202,24 +218,21 @@ static void show_progress(uint32_t errors_at_start) {
   if (run_options.quiet) return;
   if ((run_state.line_number - 1) % 50 == 0)
     printf("\n%08lu: ", (unsigned long)(run_state.line_number - 1));
-  fputs(run_state.error_count == errors_at_start ? "." : "X", stdout);
+  fputs(report_counts.error_count == errors_at_start ? "." : "X", stdout);
 }
 
 static void validate_line(void) {
   const RecordDefinition *def = record_definition;
-  if (run_options.no_validation && !run_options.batch_mode) {
-    run_state.current_field = def->field_count;  // where the loop would leave it
-    return;
-  }
+  if (run_options.no_validation && !run_options.batch_mode) return;
+  field_values_line(run_state.line, run_state.line_length, run_options.input_type == INPUT_FIXED);
   field_values_hold(&line_ends);
   if (run_options.batch_mode) {
-    for (run_state.current_field = 0; run_state.current_field < def->field_count;
-         ++run_state.current_field) {
-      run_state.field_result = validate_field();
-      write_field_values();
+    for (uint32_t i = 0; i < def->field_count; ++i) {
+      const uint32_t result = validate_field(i, run_state.line_number);
+      write_field_values(i, result);
     }
   } else {
-    validate_fields();
+    validate_fields(run_state.line_number);
   }
   field_values_release();
 }
@@ -232,6 +245,40 @@ static void read_error(void) {
     fprintf(stderr, "Can't read: %s\n", run_state.data_file_name);
   }
   internal_error(IERR_FINPUT);
+}
+
+StoreSettings store_settings(void) {
+  const bool trace = run_options.debug_level >= 9;
+  return StoreSettings{run_options.allocation_step, !run_options.batch_mode,
+                       trace ? run_state.message_text : nullptr,
+                       trace ? sizeof run_state.message_text : 0};
+}
+
+LoadSettings load_settings(void) {
+  return LoadSettings{store_settings(), !run_options.batch_mode, run_options.reference_directory,
+                      record_definition->field_count};
+}
+
+// The short rule texts are opened here, as raw bytes, and read by the rule
+// text store, which keeps the file until the run releases the texts.
+static void load_short_rule_texts(void) {
+  char file_name[32];
+  snprintf(file_name, sizeof file_name, "%s.bin", record_definition->record_code);
+  FILE *file = fopen(file_name, "rb");
+  if (!file) {
+    fflush(stdout);
+    fprintf(stderr, "Can't open: %s\n", file_name);  // in batch mode too
+    internal_error(IERR_FINPUT);
+  }
+  load_rule_texts(file);
+}
+
+void load_reference_data(void) {
+  if (run_options.explain) load_short_rule_texts();
+  const LoadSettings settings = load_settings();
+  load_postcodes(settings);
+  load_klem_codes(settings);
+  load_valid_entries(record_definition, settings);
 }
 
 static void start_run(int argc, char **argv) {
@@ -257,17 +304,16 @@ static void start_run(int argc, char **argv) {
   // the disk: at the end of the start-up, at a fatal stop and at the end.
   // The old one goes first, so that it is never taken for this run's; a name
   // that leads through a link that may not be followed stops the run here.
-  if (!record_remove(run_state.info_file_name)) cannot_write(run_state.info_file_name);
-  profile_hold(run_state.info_file_name, true);
+  start_information_file();
   load_reference_data();
   write_report_header();
   if (!run_options.batch_mode) {
     char version[16];
     snprintf(version, sizeof version, "%s.%s", ENGINE_VERSION_MAJOR, ENGINE_VERSION_MINOR);
-    profile_set("Main", "Version", version, run_state.info_file_name);
+    profile_set("Main", "Version", version, information_file_name());
   }
-  profile_set("Main", "RulesVersion", def->rules_version, run_state.info_file_name);
-  profile_set("Main", "DateWritten", def->date_written, run_state.info_file_name);
+  profile_set("Main", "RulesVersion", def->rules_version, information_file_name());
+  profile_set("Main", "DateWritten", def->date_written, information_file_name());
   save_information_file();
   run_state.line_number = 1;
   memset(run_state.line, 0, sizeof run_state.line);
@@ -275,11 +321,12 @@ static void start_run(int argc, char **argv) {
 
 static void process_lines(void) {
   const RecordDefinition *def = record_definition;
+  FILE *const file = data_file();
   uint32_t bytes;
   prepare_field_calls();
-  while ((bytes = read_line(run_state.data_file, run_state.line)) > 0) {
-    if (run_options.max_errors != 0 && run_state.error_count >= run_options.max_errors) break;
-    const uint32_t errors_at_start = run_state.error_count;
+  while ((bytes = read_line(file, run_state.line)) > 0) {
+    if (run_options.max_errors != 0 && report_counts.error_count >= run_options.max_errors) break;
+    const uint32_t errors_at_start = report_counts.error_count;
     if (reader.line_goes_on) pass_over_line_rest();
     run_state.line_length = remove_line_end(run_state.line, bytes);
     check_characters();
@@ -292,17 +339,17 @@ static void process_lines(void) {
       copy_prefix(run_state.institution_id, run_state.line + def->fields[FIELD_INSTID].start,
                   def->fields[FIELD_INSTID].length);
     if (run_options.batch_mode && run_options.batch_number != 0) {
-      fprintf(run_state.batch_output, "%07lu", (unsigned long)run_options.batch_number);
-      fprintf(run_state.batch_output, "%06lu", (unsigned long)run_state.line_number);
+      fprintf(report_files.batch_output, "%07lu", (unsigned long)run_options.batch_number);
+      fprintf(report_files.batch_output, "%06lu", (unsigned long)run_state.line_number);
     }
     validate_line();
     show_progress(errors_at_start);
     ++run_state.line_number;
-    if (run_options.max_errors != 0 && run_state.error_count > run_options.max_errors &&
+    if (run_options.max_errors != 0 && report_counts.error_count > run_options.max_errors &&
         !run_options.batch_mode)
       printf("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
     scan_clear_line(run_state.line, bytes);
-    if (run_options.batch_mode) fputs("\n", run_state.batch_output);
+    if (run_options.batch_mode) fputs("\n", report_files.batch_output);
   }
   if (reader.failed) read_error();
 }
@@ -315,7 +362,7 @@ static int end_run(int argc, char **argv) {
   write_completion(argc, argv);
   if (run_options.explain) release_rule_texts();
   if (run_options.wait_at_exit) getchar();
-  return run_state.error_count == 0 ? 1 : 0;
+  return report_counts.error_count == 0 ? 1 : 0;
 }
 
 int run_program(const RecordDefinition *definition, int argc, char **argv) {

@@ -1,9 +1,16 @@
 // The two fatal stops: data structure errors (the data file cannot be read
 // as records) and internal errors (usage, switches, files, memory).
+#include "base/stops.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine.h"
+#include "definition/options.h"
+#include "report/profile.h"
+#include "report/report.h"
+#include "run/files.h"
+#include "run/run.h"
 
 static const char *const internal_error_names[] = {
     "IERR_USAGE", "IERR_MINPUT", "IERR_SWITCH", "IERR_FINPUT", "IERR_FOUTPUT", "IERR_MEMORY",
@@ -42,22 +49,22 @@ static void record_structure_error(void) {
     if (*from != '\0') one_line[n++] = ' ';
   }
   one_line[n] = '\0';
-  profile_set("Flags", "DataStructureError", one_line, run_state.info_file_name);
+  profile_set("Flags", "DataStructureError", one_line, information_file_name());
 }
 
 void structure_error(void) {
   if (run_options.batch_mode) {
-    fprintf(run_state.error_file, "%08lu #############    ### ######## %u     ####   #\n",
+    fprintf(report_files.error_report, "%08lu #############    ### ######## %u     ####   #\n",
             (unsigned long)run_state.line_number, 0u);
-    fprintf(run_state.errors_file, "\n%s\n", run_state.message_text);
-    fprintf(run_state.summary_file, "\n%s\n", run_state.message_text);
+    fprintf(report_files.errors, "\n%s\n", run_state.message_text);
+    fprintf(report_files.summary, "\n%s\n", run_state.message_text);
     record_structure_error();
     close_run_files();
-    profile_set("Main", "ExitCode", "0", run_state.info_file_name);
+    profile_set("Main", "ExitCode", "0", information_file_name());
     save_information_file();
     end_process(0);
   }
-  fprintf(run_state.error_file, "\n%-16s Line %08lu: Data Structure Error %s\n",
+  fprintf(report_files.error_report, "\n%-16s Line %08lu: Data Structure Error %s\n",
           run_state.data_file_name, (unsigned long)run_state.line_number, run_state.message_text);
   fflush(stdout);
   fprintf(stderr, "\n%-16s Line %08lu: Data Structure Error, please see error file. \n",
@@ -81,19 +88,19 @@ void internal_error(uint32_t code) {
   if (run_options.batch_mode) {
     fprintf(stderr, "%08lu #############    ### ######## %u      ####   #\n",
             (unsigned long)run_state.line_number, code);
-    if (run_state.info_file_name[0] != '\0') {
+    if (information_file_name()[0] != '\0') {
       // A stop before the run has taken the file over (a missing data file)
       // replaces an earlier run's file by one that holds only the stop: a
       // caller must never read another run's result beside this stop.
-      profile_hold(run_state.info_file_name, true);
-      profile_set("Flags", "InternalError", internal_error_name(code), run_state.info_file_name);
-      if (!profile_write(run_state.info_file_name)) {
+      profile_hold(information_file_name(), true);
+      profile_set("Flags", "InternalError", internal_error_name(code), information_file_name());
+      if (!profile_write(information_file_name())) {
         // The exit status tells the caller.
       }
     }
     end_process((int)code);
   }
-  if (!profile_write(run_state.info_file_name)) {
+  if (!profile_write(information_file_name())) {
     // The message and the status tell the user.
   }
   if (code != IERR_USAGE)

@@ -10,6 +10,10 @@ void engine_reset(const RecordDefinition *definition) {
   field_values_release();
   record_definition = definition;
   memset(&run_state, 0, sizeof run_state);
+  report_files = ReportFiles{};
+  report_counts = ReportCounts{};
+  name_run_records("", "");
+  validated_field = 0;
   reset_run_options();
   std::vector<uint32_t> &saved = first_severity[definition->rules];
   if (saved.empty())
@@ -29,6 +33,7 @@ void engine_reset(const RecordDefinition *definition) {
   }
   klem_codes = ValidEntryList{};
   postcodes = ValidEntryList{};
+  field_values_line(run_state.line, 0, false);
 }
 
 int32_t engine_load_line(const char *text, uint32_t input_type) {
@@ -36,17 +41,20 @@ int32_t engine_load_line(const char *text, uint32_t input_type) {
   memset(run_state.line, 0, sizeof run_state.line);
   strncpy(run_state.line, text, LINE_BUFFER_SIZE - 1);
   run_state.line_length = (uint32_t)strlen(run_state.line);
+  field_values_line(run_state.line, run_state.line_length, input_type == INPUT_FIXED);
+  FLD *const fields = record_definition->fields;
+  const uint32_t n = record_definition->field_count;
   switch (input_type) {
     case INPUT_TAB:
-      split_tab(record_definition->fields);
-      return (int32_t)record_definition->field_count;
+      split_tab(run_state.line, fields, n);
+      return (int32_t)n;
     case INPUT_FIXED:
-      return (int32_t)count_full_fields(record_definition->fields);
+      return (int32_t)count_full_fields(run_state.line, run_state.line_length, fields, n);
     default:
-      return split_comma(record_definition->fields, record_definition->field_count);
+      return split_comma(run_state.line, fields, n, n);
   }
 }
 
 void engine_add_code(uint32_t field, const char *code) {
-  add_valid_entry(&record_definition->fields[field].valid_entries, code);
+  add_valid_entry(&record_definition->fields[field].valid_entries, code, store_settings());
 }

@@ -18,7 +18,7 @@ void load_value(uint32_t index, const std::string &value) {
   std::string line;
   for (uint32_t i = 0; i < 32; ++i) line += (i ? "," : "") + (i == index ? value : "");
   ASSERT_EQ(engine_load_line(line.c_str()), 32) << line;
-  run_state.current_field = index;
+  validated_field = index;
 }
 
 struct NumericCase {
@@ -81,7 +81,7 @@ TEST(Checks, HeldValuesComparedWithoutTheCharactersAfterThem) {
   for (const auto &c : cases) {
     engine_reset(&contract_definition);
     ValidEntryList *list = &contract_definition.fields[GRADE].valid_entries;
-    for (const char *code : {"01", "2B", "12345678"}) add_valid_entry(list, code);
+    for (const char *code : {"01", "2B", "12345678"}) add_valid_entry(list, code, store_settings());
     build_entry_index(list);
     std::string line;
     for (uint32_t i = 0; i < 32; ++i)
@@ -109,15 +109,15 @@ TEST(Checks, ListContainsIsExactEquality) {
   ValidEntryList list{};
   for (const char *text : {"01", "1", "010", "01 ", "", "abc"})
     EXPECT_FALSE(list_contains(&list, text));
-  add_valid_entry(&list, "01");
-  add_valid_entry(&list, "02");
+  add_valid_entry(&list, "01", store_settings());
+  add_valid_entry(&list, "02", store_settings());
   const struct {
     const char *text;
     bool expected;
   } cases[] = {{"01", true},   {"02", true}, {"1", false}, {"010", false},
                {"01 ", false}, {"0", false}, {"", false},  {"03", false}};
   for (const auto &c : cases) EXPECT_EQ(list_contains(&list, c.text), c.expected) << c.text;
-  add_valid_entry(&list, "");
+  add_valid_entry(&list, "", store_settings());
   EXPECT_TRUE(list_contains(&list, ""));
 }
 

@@ -23,8 +23,7 @@ class Completion : public testing::Test {
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     engine_reset(&contract_definition);
     snprintf(run_state.data_file_name, sizeof run_state.data_file_name, "data.csv");
-    snprintf(run_state.error_file_name, sizeof run_state.error_file_name, "57026.err");
-    snprintf(run_state.info_file_name, sizeof run_state.info_file_name, "57026.INF");
+    name_run_records("57026.INF", "57026.err");
     snprintf(run_state.institution_id, sizeof run_state.institution_id, "0001");
     run_state.line_number = 3;
     run_state.checksum = 65;
@@ -69,8 +68,8 @@ const std::string kCompleteLines =
     "0 Warnings in 57026.err\n";
 
 TEST_F(Completion, ConsoleLinesAndInformationFile) {
-  run_state.warning_count = 2;
-  run_state.error_count = 1;
+  report_counts.warning_count = 2;
+  report_counts.error_count = 1;
   EXPECT_EQ(complete({"57026", "data.csv", "-w9", "-x"}),
             "\n\nComplete. 3 lines from data.csv were processed \n"
             "0 seconds elapsed. 3 records/second.\n"
@@ -127,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A batch run is silent and records its outcome; the whole file shows the
 // order in which the values were set (each rewrite reverses the order).
 TEST_F(Completion, BatchRunRecordsExitCode) {
-  snprintf(run_state.info_file_name, sizeof run_state.info_file_name, "00000042.INF");
+  name_run_records("00000042.INF", "57026.err");
   run_options.batch_mode = 1;
   run_options.update_control_file = 1;
   run_state.line_number = 2;
@@ -138,7 +137,7 @@ TEST_F(Completion, BatchRunRecordsExitCode) {
             "[Main]\nExitCode=1\nNumberOfWarnings=0\nNumberOfRecords=2\nNumberOfErrors=0\n"
             "Checksum=65\n\n");
   EXPECT_TRUE(control_files().empty()) << "a batch run never updates the control file";
-  run_state.error_count = 1;
+  report_counts.error_count = 1;
   complete({"57026"});
   EXPECT_EQ(value("Main", "ExitCode", "00000042.INF"), "0");
 }
@@ -231,7 +230,7 @@ TEST_P(UnsafeInstitutionId, ControlFileLeftAlone) {
   ASSERT_EQ(mkdir("run", 0777), 0);
   ASSERT_EQ(chdir("run"), 0);
   snprintf(run_state.institution_id, sizeof run_state.institution_id, "%s", GetParam());
-  snprintf(run_state.info_file_name, sizeof run_state.info_file_name, "57026.INF");
+  name_run_records("57026.INF", "57026.err");
   run_options.update_control_file = 1;
   const std::string out = complete();
   EXPECT_EQ(out, kCompleteLines + "\nControl file not updated: INSTID \"" + GetParam() +

@@ -92,7 +92,7 @@ std::string contract_line(const std::vector<Change> &changes, uint32_t input_typ
 std::vector<Failure> run_handlers_once() {
   std::vector<Failure> failures;
   for (uint32_t i = 0; i < 32; ++i) {
-    run_state.current_field = i;
+    validated_field = i;
     handler_report.severity = 12345;  // the handler must reset it
     uint32_t rule = contract_fields[i].handler();
     if (rule != 0) {
@@ -466,7 +466,7 @@ TEST_P(ContractRuleOrder, IgnoringARuleRevealsTheNext) {
   for (size_t step = 0; step <= c.rules.size(); ++step) {
     RuleCase rc{c.name, c.changes, {}, c.countries, ignored};
     load_case(rc);
-    run_state.current_field = c.field;
+    validated_field = c.field;
     uint32_t rule = contract_fields[c.field].handler();
     reported.push_back(rule);
     ignored.push_back((int32_t)rule);
@@ -534,7 +534,7 @@ TEST(ContractRuleMessages, TextAndSeverityAsReported) {
   };
   for (const MessageCase &c : cases) {
     load_case(RuleCase{"", c.changes, {}, c.countries});
-    run_state.current_field = c.field;
+    validated_field = c.field;
     EXPECT_EQ(contract_fields[c.field].handler(), c.rule);
     EXPECT_EQ(handler_report.severity, c.severity) << c.rule;
     EXPECT_STREQ(handler_report.rule_message, c.message);

@@ -57,8 +57,8 @@ void add_codes() {
   };
   for (const auto &list : lists)
     for (const char *code : list.codes) engine_add_code(list.field, code);
-  add_valid_entry(&klem_codes, "F300");
-  add_valid_entry(&klem_codes, "F100");
+  add_valid_entry(&klem_codes, "F300", store_settings());
+  add_valid_entry(&klem_codes, "F100", store_settings());
 }
 
 std::string record_line(const std::vector<Change> &changes, uint32_t input_type) {
@@ -99,7 +99,7 @@ uint32_t run_handler(const RuleCase &c, uint32_t input_type) {
   prepare(c.switches);
   std::string line = record_line(c.changes, input_type);
   engine_load_line(line.c_str(), input_type);
-  run_state.current_field = c.field;
+  validated_field = c.field;
   handler_report.severity = 55;  // a handler resets it on entry
   const uint32_t unheld = person_fields[c.field].handler();
   const uint32_t unheld_severity = handler_report.severity;

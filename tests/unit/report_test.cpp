@@ -112,12 +112,11 @@ class Report : public testing::Test {
     if (run_options.batch_mode) apply_batch_settings();
     engine_load_line(line.c_str(), run_options.input_type);
     run_state.line_number = 7;
-    run_state.current_field = VALUE;
-    run_state.error_file = report = tmpfile();
-    run_state.errors_file = errors = tmpfile();
-    run_state.warnings_file = warnings = tmpfile();
-    run_state.summary_file = summary = tmpfile();
-    run_state.batch_output = batch_output = tmpfile();
+    report_files.error_report = report = tmpfile();
+    report_files.errors = errors = tmpfile();
+    report_files.warnings = warnings = tmpfile();
+    report_files.summary = summary = tmpfile();
+    report_files.batch_output = batch_output = tmpfile();
     handler_calls = 0;
   }
   void TearDown() override {
@@ -127,7 +126,7 @@ class Report : public testing::Test {
   }
   uint32_t validate(Outcome o) {
     outcome = o;
-    return validate_field();
+    return validate_field(VALUE, run_state.line_number);
   }
   FILE *report = nullptr, *errors = nullptr, *warnings = nullptr, *summary = nullptr,
        *batch_output = nullptr;
@@ -277,7 +276,7 @@ TEST_P(Selection, HandlerCalledOnlyForSelectedFields) {
   const uint32_t result = validate(kError);
   EXPECT_EQ(handler_calls, c.calls);
   EXPECT_EQ(result, c.calls ? 40001u : 0u);
-  EXPECT_EQ(run_state.error_count, c.calls);
+  EXPECT_EQ(report_counts.error_count, c.calls);
   EXPECT_EQ(test_rules[2].count, c.calls);
   EXPECT_EQ(contents(report).empty(), c.calls == 0);
 }
@@ -303,8 +302,8 @@ TEST_P(Counting, RuleRowAndRunCounts) {
   const CountCase &c = GetParam();
   start(&with_contract_id, c.switches);
   EXPECT_EQ(validate(c.outcome), c.result);
-  EXPECT_EQ(run_state.error_count, c.errors);
-  EXPECT_EQ(run_state.warning_count, c.warnings);
+  EXPECT_EQ(report_counts.error_count, c.errors);
+  EXPECT_EQ(report_counts.warning_count, c.warnings);
   EXPECT_EQ(test_rules[4].count, c.outcome.rule == 40002 ? 1u : 0u);
   EXPECT_EQ(test_rules[4].severity, c.stored_severity);
 }
@@ -326,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Report, RuleWithoutRowCountsAsFailureOnly) {
   start(&with_contract_id, "");
   EXPECT_EQ(validate({49999, 99}), 49999u);
-  EXPECT_EQ(run_state.error_count, 1u);
+  EXPECT_EQ(report_counts.error_count, 1u);
   for (const RuleEntry &row : test_rules) EXPECT_EQ(row.count, 0u) << row.rule;
   EXPECT_EQ(contents(report), kPlainStart + "049999 0099  <VAL1234>" + kNoInstitution + "\n");
 }
@@ -488,13 +487,13 @@ TEST_P(Summary, Files) {
   start(&with_contract_id, c.switches);
   FILE *long_texts = tmpfile();
   fputs(kLongTexts.c_str(), long_texts);
-  run_state.long_message_file = long_texts;
+  report_files.long_texts = long_texts;
   for (const Count &n : c.counts) {
     test_rules[n.row].count = n.count;
     test_rules[n.row].severity = n.severity;
   }
-  run_state.error_count = c.errors;
-  run_state.warning_count = c.warnings;
+  report_counts.error_count = c.errors;
+  report_counts.warning_count = c.warnings;
   write_rule_summary();
   fclose(long_texts);
   EXPECT_EQ(contents(summary), c.summary);
@@ -578,10 +577,7 @@ TEST_P(BatchOutput, Record) {
   start(&with_contract_id, c.switches, c.line);
   if (c.tweak == VALUE_UNRELEASED) test_fields[VALUE].released = 0;
   if (c.tweak == VALUE_NOT_FOR_VARIANTS) test_fields[VALUE].applies_to_variant = never_for_variants;
-  for (run_state.current_field = 0; run_state.current_field < 7; ++run_state.current_field) {
-    run_state.field_result = run_state.current_field == VALUE ? c.value_result : 0;
-    write_field_values();
-  }
+  for (uint32_t i = 0; i < 7; ++i) write_field_values(i, i == VALUE ? c.value_result : 0);
   EXPECT_EQ(contents(batch_output), c.record);
 }
 

@@ -47,14 +47,14 @@ void load_texts(const RecordDefinition &definition, const std::string &directory
   FILE *short_texts = fopen((directory + "/" + code + ".bin").c_str(), "rb");
   ASSERT_NE(short_texts, nullptr);
   load_rule_texts(short_texts);
-  run_state.long_message_file = fopen((directory + "/" + code + "rl.csv").c_str(), "r");
-  ASSERT_NE(run_state.long_message_file, nullptr);
+  report_files.long_texts = fopen((directory + "/" + code + "rl.csv").c_str(), "r");
+  ASSERT_NE(report_files.long_texts, nullptr);
 }
 
 void unload_texts() {
   release_rule_texts();
-  if (run_state.long_message_file) fclose(run_state.long_message_file);
-  run_state.long_message_file = nullptr;
+  if (report_files.long_texts) fclose(report_files.long_texts);
+  report_files.long_texts = nullptr;
 }
 
 class RuleTextBuilder : public testing::TestWithParam<const RecordDefinition *> {};

@@ -135,10 +135,10 @@ class LongText : public testing::TestWithParam<LongCase> {};
 TEST_P(LongText, Lookup) {
   const LongCase &c = GetParam();
   engine_reset(&contract_definition);
-  run_state.long_message_file = file_holding(c.content);
+  report_files.long_texts = file_holding(c.content);
   EXPECT_EQ(rule_long_text(c.rule), c.expected);
   EXPECT_EQ(rule_long_text(c.rule), c.expected) << "a second lookup reads from the start";
-  fclose(run_state.long_message_file);
+  fclose(report_files.long_texts);
 }
 
 const std::string kHeader = "Rule,Field,Severity,Short,Text\n";
@@ -204,8 +204,8 @@ TEST(RuleTextsDeathTest, ReadErrorAtALookupStopsTheRun) {
       {
         engine_reset(&contract_definition);
         run_options.batch_mode = 1;
-        run_state.long_message_file = file_holding(kHeader + "31022,17,9,x,\"Text\"\n");
-        refuse_reads(run_state.long_message_file);
+        report_files.long_texts = file_holding(kHeader + "31022,17,9,x,\"Text\"\n");
+        refuse_reads(report_files.long_texts);
         rule_long_text(31022);
       },
       testing::ExitedWithCode(IERR_FINPUT), "^Can't open: 57026rl.csv\n");

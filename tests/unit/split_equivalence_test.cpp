@@ -84,7 +84,7 @@ TEST(SplitEquivalence, RandomLinesSplitAlike) {
       memset(run_state.line, 0, sizeof run_state.line);
       memcpy(run_state.line, text.data(), text.size());
       run_state.line_length = (uint32_t)text.size();
-      int32_t count = split_comma(contract_fields, entries);
+      int32_t count = split_comma(run_state.line, contract_fields, n, entries);
       ASSERT_EQ(count, expected.count) << text;
       ASSERT_EQ(memcmp(run_state.line, expected.line, sizeof expected.line), 0) << text;
       if (count < 0) continue;

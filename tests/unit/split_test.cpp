@@ -1,6 +1,7 @@
 // Line splitting and field access over the contract layout (N = 32).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,42 @@ TEST(SplitComma, UnquotedLineAfterQuotedLineStartsAtZero) {
   engine_load_line("\"57026\",\"0001\"");
   engine_load_line("57026,0001");
   EXPECT_EQ(std::string(field_value(0)), "57026");
+}
+
+// A line in a buffer of its own (as a loader splits its lines) is split
+// there, into the fields that the caller counts, whatever the running
+// record's field count; the run's line buffer is left as it is.
+TEST(SplitComma, ALineInItsOwnBufferIntoTheFieldsGiven) {
+  engine_reset(&contract_definition);
+  engine_load_line("57026,0001");
+  static char own[LINE_BUFFER_SIZE + LINE_PAD];
+  FLD layout[3] = {};
+  FieldEnds ends{};
+  memset(own, 0, sizeof own);
+  strcpy(own, "\"AB\",C,D,\"E\"");
+  EXPECT_EQ(split_comma(own, layout, 3, 3, &ends), 3);
+  EXPECT_EQ(std::string(own + layout[0].start), "AB");
+  EXPECT_EQ(std::string(own + layout[1].start), "C");
+  // The third field, the last, runs to the end and loses its closing quote.
+  EXPECT_EQ(std::string(own + layout[2].start), "D,\"E");
+  ASSERT_EQ(ends.count, 3u);
+  EXPECT_EQ(ends.end[0], 3u);
+  EXPECT_EQ(ends.end[1], 6u);
+  memset(own, 0, sizeof own);
+  strcpy(own, "AB\tC\tD");
+  split_tab(own, layout, 2);
+  EXPECT_EQ(std::string(own + layout[1].start), "C\tD");
+  memset(own, 0, sizeof own);
+  strcpy(own, "AB C ");
+  layout[0].start = 0, layout[0].length = 3;
+  layout[1].start = 3, layout[1].length = 2;
+  layout[2].start = 5, layout[2].length = 1;
+  EXPECT_EQ(count_full_fields(own, 5, layout, 3), 2u);
+  EXPECT_EQ(std::string(own, 5), std::string("AB\0C\0", 5));
+  EXPECT_EQ(std::string(run_state.line, 11), std::string("57026\0"
+                                                         "0001\0",
+                                                         11));
+  EXPECT_EQ(std::string(field_value(1)), "0001");
 }
 
 TEST(SplitTab, FieldsAfterTabs) {

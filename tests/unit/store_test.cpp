@@ -38,7 +38,7 @@ TEST(StringStore, StrictFitTest) {
     std::vector<std::string> texts;
     for (size_t i = 0; i < c.lengths.size(); ++i) {
       texts.push_back(std::string(c.lengths[i], (char)('a' + i)));
-      stored.push_back(stralloc(texts.back().c_str()));
+      stored.push_back(stralloc(texts.back().c_str(), store_settings()));
     }
     for (size_t i = 1; i < stored.size(); ++i) {
       const int follows = c.follows[i - 1];
@@ -61,7 +61,7 @@ TEST(StringStore, DebugNineTracesEveryText) {
     engine_reset(&contract_definition);
     run_options.debug_level = c.level;
     testing::internal::CaptureStdout();
-    stralloc("A100");
+    stralloc("A100", store_settings());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << "-d" << c.level;
     if (c.level >= 9) {
       EXPECT_STREQ(run_state.message_text, "stralloc: A100");
@@ -82,7 +82,7 @@ TEST(ValidEntryLists, GrowByTheStepAndCount) {
   for (const auto &a : after) {
     while (list.count < a.count) {
       texts.push_back(std::to_string(10000 + list.count));  // five characters
-      add_valid_entry(&list, texts.back().c_str());
+      add_valid_entry(&list, texts.back().c_str(), store_settings());
     }
     EXPECT_EQ(list.capacity, a.capacity) << "after " << a.count;
     EXPECT_EQ(load_statistics.reallocations, a.reallocations) << "after " << a.count;
@@ -91,7 +91,7 @@ TEST(ValidEntryLists, GrowByTheStepAndCount) {
   EXPECT_EQ(load_statistics.entries, 300u);
   EXPECT_EQ(load_statistics.bytes, 2700u);
   for (uint32_t i = 0; i < list.count; ++i) ASSERT_EQ(list.entries[i], texts[i]) << i;
-  trim_valid_entries(&list);
+  trim_valid_entries(&list, store_settings());
   EXPECT_EQ(list.count, 300u);
   EXPECT_EQ(list.capacity, 300u);
   for (uint32_t i = 0; i < list.count; ++i) ASSERT_EQ(list.entries[i], texts[i]) << i;
@@ -106,7 +106,7 @@ TEST(ValidEntryLists, OtherStepsGrowByThemToo) {
     run_options.allocation_step = c.step;
     load_statistics = LoadStatistics{};
     ValidEntryList list{};
-    for (uint32_t i = 0; i < c.entries; ++i) add_valid_entry(&list, "x");
+    for (uint32_t i = 0; i < c.entries; ++i) add_valid_entry(&list, "x", store_settings());
     EXPECT_EQ(list.capacity, c.capacity) << "step " << c.step;
     EXPECT_EQ(load_statistics.reallocations, c.reallocations) << "step " << c.step;
     EXPECT_EQ(load_statistics.bytes, 5 * c.entries);
@@ -117,7 +117,7 @@ TEST(ValidEntryLists, IndexAnswersLikeTheScan) {
   engine_reset(&contract_definition);
   ValidEntryList list{};
   const char *entries[] = {"01", "02", "01", "", "AB10 1AA", "ab10 1aa", "1\n"};
-  for (const char *e : entries) add_valid_entry(&list, e);
+  for (const char *e : entries) add_valid_entry(&list, e, store_settings());
   const char *probes[] = {"01",
                           "02",
                           "",
@@ -135,7 +135,8 @@ TEST(ValidEntryLists, IndexAnswersLikeTheScan) {
   // The list above (it has an eight-character code) and a short list of
   // short codes, looked up another way.
   ValidEntryList short_list{};
-  for (const char *e : {"01", "", "1234567", "XXXX", "1\n"}) add_valid_entry(&short_list, e);
+  for (const char *e : {"01", "", "1234567", "XXXX", "1\n"})
+    add_valid_entry(&short_list, e, store_settings());
   for (ValidEntryList *l : {&list, &short_list}) {
     std::vector<bool> scanned;
     for (const char *p : probes) scanned.push_back(list_contains(l, p));
@@ -146,14 +147,14 @@ TEST(ValidEntryLists, IndexAnswersLikeTheScan) {
   }
   EXPECT_EQ(list.count, 7u);  // the list keeps its duplicates
   // Adding to an indexed list drops the index, and the scan finds the new entry.
-  add_valid_entry(&list, "03");
+  add_valid_entry(&list, "03", store_settings());
   EXPECT_EQ(list.index, nullptr);
   EXPECT_TRUE(list_contains(&list, "03"));
   // A long list: every entry is found, nothing else is.
   ValidEntryList many{};
   char text[16];
   for (int i = 0; i < 5000; ++i)
-    snprintf(text, sizeof text, "C%04d", i), add_valid_entry(&many, text);
+    snprintf(text, sizeof text, "C%04d", i), add_valid_entry(&many, text, store_settings());
   build_entry_index(&many);
   for (int i = 0; i < 5000; ++i) {
     snprintf(text, sizeof text, "C%04d", i);
@@ -205,7 +206,7 @@ TEST(StoreDeathTest, MemoryFailuresStopWithInternalErrorSix) {
   EXPECT_EXIT(
       {
         limit_memory_and_reset(step * 3, false);
-        stralloc("A100");
+        stralloc("A100", store_settings());
       },
       testing::ExitedWithCode(255),
       "^stralloc Failed allocating 1500000000 bytes.\n57026- Internal Error: #6\n$");
@@ -213,7 +214,7 @@ TEST(StoreDeathTest, MemoryFailuresStopWithInternalErrorSix) {
       {
         limit_memory_and_reset(step, false);
         ValidEntryList list{};
-        add_valid_entry(&list, "A100");
+        add_valid_entry(&list, "A100", store_settings());
       },
       testing::ExitedWithCode(255),
       "^Failed allocating 2000000000 bytes.\n57026- Internal Error: #6\n$");
@@ -221,9 +222,9 @@ TEST(StoreDeathTest, MemoryFailuresStopWithInternalErrorSix) {
       {
         limit_memory_and_reset(1, false);
         ValidEntryList list{};
-        add_valid_entry(&list, "A100");
+        add_valid_entry(&list, "A100", store_settings());
         run_options.allocation_step = step;
-        add_valid_entry(&list, "A200");
+        add_valid_entry(&list, "A200", store_settings());
       },
       testing::ExitedWithCode(255),
       "^Failed reallocating 2000000004 bytes.\n57026- Internal Error: #6\n$");
@@ -232,7 +233,7 @@ TEST(StoreDeathTest, MemoryFailuresStopWithInternalErrorSix) {
       {
         limit_memory_and_reset(step, true);
         ValidEntryList list{};
-        add_valid_entry(&list, "A100");
+        add_valid_entry(&list, "A100", store_settings());
       },
       testing::ExitedWithCode(6), "^00000000 #############    ### ######## 6      ####   #\n$");
 }

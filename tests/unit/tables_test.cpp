@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ TEST_F(Loading, ValidEntriesByColumn) {
       "TERMS,8"s;                 // last line, no line end
   write("57026va.csv", va);
   testing::internal::CaptureStdout();
-  load_valid_entries();
+  load_valid_entries(record_definition, load_settings());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Loading Valid Entries\n"
             "Finished Reading 13 Valid Entries.\n"
@@ -81,13 +82,52 @@ TEST_F(Loading, ValidEntriesByColumn) {
   EXPECT_FALSE(list_contains(&terms, "1"));
 }
 
+// A reference line is split in the buffer it is given, as a data line of
+// the given number of fields is: a quote error after the third column stops
+// a line only when those fields reach it. The run's line buffer is left as
+// it is.
+TEST_F(Loading, AReferenceLineIsSplitInItsOwnBuffer) {
+  engine_load_line("57026,0001");
+  const struct {
+    const char *text;
+    uint32_t fields;
+    const char *abbrev, *code;  // null: the line adds nothing
+  } cases[] = {
+      {"TERMS,1,one\n", 32, "TERMS", "1"},
+      {"TERMS,2\r\n", 32, "TERMS", "2\r\n"},
+      {"\"INSTID\",\"0001\",\"x, y\"", 32, "INSTID", "0001"},
+      {"no separator\n", 32, nullptr, nullptr},
+      {"TERMS,\"5\"x,bad quote", 32, nullptr, nullptr},
+      {"TERMS,6,d,\"e\"x", 32, nullptr, nullptr},
+      {"TERMS,6,d,\"e\"x", 3, "TERMS", "6"},
+  };
+  static char line[LINE_BUFFER_SIZE + LINE_PAD];
+  for (const auto &c : cases) {
+    memset(line, 0, sizeof line);
+    strcpy(line, c.text);
+    const char *abbrev = nullptr;
+    const char *code = reference_line_code(line, c.fields, &abbrev);
+    if (!c.code) {
+      EXPECT_EQ(code, nullptr) << c.text;
+      continue;
+    }
+    ASSERT_NE(code, nullptr) << c.text;
+    EXPECT_TRUE(code >= line && code < line + sizeof line) << c.text;
+    EXPECT_STREQ(code, c.code) << c.text;
+    EXPECT_STREQ(abbrev, c.abbrev) << c.text;
+  }
+  EXPECT_EQ(std::string(run_state.line, 11), std::string("57026\0"
+                                                         "0001\0",
+                                                         11));
+}
+
 TEST_F(Loading, LongLinesAreReadInPieces) {
   // The first 4094 bytes are one line (Code runs to the piece's end); the
   // rest is a line of its own whose first column is no field name.
   std::string line = "TERMS," + std::string(5000, 'x') + ",d\n";
   write("57026va.csv", line);
   testing::internal::CaptureStdout();
-  load_valid_entries();
+  load_valid_entries(record_definition, load_settings());
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(contract_fields[TERMS].valid_entries.count, 1u);
   EXPECT_EQ(std::string(contract_fields[TERMS].valid_entries.entries[0]), std::string(4088, 'x'));
@@ -100,8 +140,8 @@ TEST_F(Loading, CodeListsStatisticsAndGrowth) {
   write("postcode.csv", postcodes_file);
   write("klemcode.csv", "");
   testing::internal::CaptureStdout();
-  load_postcodes();
-  load_klem_codes();
+  load_postcodes(load_settings());
+  load_klem_codes(load_settings());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Loading POSTCODEs\n"
             "Finished Reading 300 POSTCODEs.\n"
@@ -121,7 +161,7 @@ TEST_F(Loading, BatchModeLoadsSilently) {
   write("klemcode.csv", ",A100,x\n");
   run_options.batch_mode = 1;
   testing::internal::CaptureStdout();
-  load_klem_codes();
+  load_klem_codes(load_settings());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(entries_of(klem_codes), (std::vector<std::string>{"A100"}));
 }
@@ -141,7 +181,7 @@ TEST_F(Loading, ReferenceDirectoryIsTheSecondPlace) {
              c.directory);
     write(c.where, std::string(",") + c.where + ",x\n");
     testing::internal::CaptureStdout();
-    load_klem_codes();
+    load_klem_codes(load_settings());
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(entries_of(klem_codes), (std::vector<std::string>{c.where})) << c.directory;
     unlink(c.where);
@@ -151,7 +191,7 @@ TEST_F(Loading, ReferenceDirectoryIsTheSecondPlace) {
   write("../klemcode.csv", ",there,x\n");
   engine_reset(&contract_definition);
   testing::internal::CaptureStdout();
-  load_klem_codes();
+  load_klem_codes(load_settings());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(entries_of(klem_codes), (std::vector<std::string>{"here"}));
 }

@@ -5,25 +5,12 @@
 // quotes. Only the rules of the report are kept, each in its summary.
 #include <cstring>
 
+#include "base/long_text_lines.h"
 #include "summary.h"
 
 namespace {
 
-// Longer lines are read in pieces; only a piece that begins a line is looked
-// at, so the rest of a long line is never taken for a rule's line.
-constexpr size_t LONG_TEXT_LINE_MAX = 1023;
 constexpr int COLUMNS_BEFORE_TEXT = 4;
-
-bool leading_number(const char *line, uint32_t *number) {
-  while (*line == ' ' || *line == '\t') ++line;
-  if (*line < '0' || *line > '9') return false;
-  uint64_t n = 0;
-  for (; *line >= '0' && *line <= '9'; ++line)
-    if (n <= UINT32_MAX) n = n * 10 + (uint64_t)(*line - '0');
-  if (n > UINT32_MAX) return false;
-  *number = (uint32_t)n;
-  return true;
-}
 
 // The start of the column after the given number of commas, or null.
 const char *column(const char *line, int commas) {
@@ -65,19 +52,13 @@ RuleSummary *rule_of(ReportSummary *s, uint32_t number) {
 
 }  // namespace
 
+// The lines are read as the validators read them (base/long_text_lines.h):
+// in pieces, the header skipped, only a piece that begins a line taken.
 bool read_long_texts(FILE *file, ReportSummary *s) {
-  char line[LONG_TEXT_LINE_MAX + 1];
-  bool in_header = true, at_line_start = true;
-  while (fgets(line, sizeof line, file)) {
-    const bool begins_line = at_line_start;
-    const size_t n = strlen(line);
-    at_line_start = n > 0 && line[n - 1] == '\n';
-    if (in_header) {
-      in_header = !at_line_start;
-      continue;
-    }
-    uint32_t number;
-    if (!begins_line || !leading_number(line, &number)) continue;
+  char line[LONG_TEXT_LINE_SIZE];
+  LongTextLines at;
+  uint32_t number;
+  while (next_rule_line(file, line, &at, &number)) {
     RuleSummary *rule = rule_of(s, number);
     if (rule && rule->long_text[0] == '\0' && same_field_name(line, rule->field_name))
       take_text(rule, line);

@@ -1,7 +1,5 @@
 // Decimal numbers in texts, read the same way on every platform.
-#include <cstdint>
-
-#include "engine.h"
+#include "base/numbers.h"
 
 int64_t decimal_number(const char *text) {
   while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;

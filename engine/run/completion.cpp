@@ -1,5 +1,13 @@
 // Completion statistics, the information file totals and the control file.
-#include "engine.h"
+#include <cstdio>
+
+#include "base/stops.h"
+#include "definition/definition.h"
+#include "definition/options.h"
+#include "report/profile.h"
+#include "report/report.h"
+#include "run/files.h"
+#include "run/run.h"
 
 namespace {
 
@@ -28,8 +36,8 @@ Totals totals;
 
 void take_totals(void) {
   totals.lines = run_state.line_number;
-  totals.errors = run_state.error_count;
-  totals.warnings = run_state.warning_count;
+  totals.errors = report_counts.error_count;
+  totals.warnings = report_counts.warning_count;
   totals.elapsed = (uint32_t)run_state.end_time - (uint32_t)run_state.start_time;
   totals.rate = totals.elapsed != 0 ? totals.lines / totals.elapsed : totals.lines;
   // The checksum byte is widened as a signed byte: 195 reads 4294967235.
@@ -43,7 +51,7 @@ void set_number(const char *section, const char *key, unsigned long value, const
 }
 
 void record_totals(int argc, char **argv) {
-  const char *info = run_state.info_file_name;
+  const char *info = information_file_name();
   set_number("Main", "NumberOfRecords", totals.lines, info);
   set_number("Main", "NumberOfErrors", totals.errors, info);
   set_number("Main", "NumberOfWarnings", totals.warnings, info);
@@ -183,15 +191,15 @@ void write_completion(int argc, char **argv) {
   if (control) update_control_file(update);
   record_totals(argc, argv);
   if (run_options.batch_mode)
-    profile_set("Main", "ExitCode", totals.errors == 0 ? "1" : "0", run_state.info_file_name);
+    profile_set("Main", "ExitCode", totals.errors == 0 ? "1" : "0", information_file_name());
   save_information_file();
   if (control) save_control_file(update);
   if (run_options.batch_mode) return;
   printf("\n\nComplete. %lu lines from %s were processed \n", totals.lines,
          run_state.data_file_name);
   printf("%lu seconds elapsed. %lu records/second.\n", totals.elapsed, totals.rate);
-  printf("%lu Errors in %s\n", totals.errors, run_state.error_file_name);
-  printf("%lu Warnings in %s\n", totals.warnings, run_state.error_file_name);
+  printf("%lu Errors in %s\n", totals.errors, error_report_name());
+  printf("%lu Warnings in %s\n", totals.warnings, error_report_name());
   if (control) report_control_file(update);
   write_notes();
 }

@@ -1,0 +1,32 @@
+// The splits of a line into the fields of a layout, in place in the line's
+// buffer (engine/input/split.cpp). A line lies in a buffer of
+// LINE_BUFFER_SIZE bytes and LINE_PAD NUL bytes after them, NUL after its
+// text: the run's line buffer, or a loader's own.
+#pragma once
+
+#include <cstdint>
+
+#include "definition/definition.h"
+#include "input/line.h"
+
+// Where split_comma ended the fields it started: field k (k < count) ends
+// with the NUL at end[k], no later than the line's end. Each field has one
+// end, so there are never more ends than characters.
+struct FieldEnds {
+  uint32_t count;
+  uint32_t end[LINE_BUFFER_SIZE];
+};
+
+// Splits the comma-separated line in place into at most field_count fields;
+// records the start of each field below entry_count in the start of its
+// layout row, and into ends (when given) the end of each of them that it
+// starts. Returns the fields found, or -1 for a closing quote followed by
+// something else than a comma.
+int32_t split_comma(char *line, FLD *layout, uint32_t field_count, uint32_t entry_count,
+                    FieldEnds *ends = nullptr);
+// Splits the tab-separated line in place into at most field_count fields,
+// recording their starts in the layout.
+void split_tab(char *line, FLD *layout, uint32_t field_count);
+// The fixed-length fields of the layout that the line of the given length
+// holds whole, up to field_count; each field's trailing blanks become NUL.
+uint32_t count_full_fields(char *line, uint32_t length, FLD *layout, uint32_t field_count);
