@@ -5,6 +5,7 @@
 // nor ends as though it had finished.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,24 @@ bool ends_with(const std::string &text, const std::string &end) {
 bool have_full_device() {
   struct stat st;
   return stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Links a name in the folder to the full device. qemu-user, given a folder
+// of the guest's libraries (-L), takes an absolute name that starts at "/"
+// from that folder first, so a program under it that follows a link from
+// the root finds no /dev there; through a relative target the link reaches
+// the same device without passing the root by name.
+bool link_to_full_device(const WorkDir &dir, const std::string &name) {
+  std::string target = "/dev/full";
+  if (under_launcher() && !windows_programs()) {
+    char *folder = realpath(dir.path().c_str(), nullptr);
+    if (!folder) return false;
+    target = "dev/full";
+    for (const char *c = folder; *c; ++c)
+      if (*c == '/') target = "../" + target;
+    free(folder);
+  }
+  return symlink(target.c_str(), dir.file(name).c_str()) == 0;
 }
 
 // A file-size limit set for wine does not reach the Windows program's
@@ -102,7 +121,7 @@ TEST_P(WriteFailure, StopsWithInternalError5AndNoStatistics) {
   WorkDir dir;
   prepare(dir, "sample.csv", c.data);
   if (!c.control_file.empty()) dir.write("0053_026.ctl", c.control_file);
-  for (const std::string &name : c.full) ASSERT_EQ(symlink("/dev/full", dir.file(name).c_str()), 0);
+  for (const std::string &name : c.full) ASSERT_TRUE(link_to_full_device(dir, name));
   if (c.file_size_limit != 0) {
     if (!file_size_limits_apply()) GTEST_SKIP() << kNoFileSizeLimits;
     limit_file_size(dir, c.file_size_limit);
@@ -201,7 +220,7 @@ TEST(WriteFailure, BatchStopIsRecordedInTheInformationFile) {
   if (!have_full_device()) GTEST_SKIP() << "no /dev/full";
   WorkDir dir;
   prepare(dir, "sample.csv", sample("sample-contract-mistakes.csv"));
-  ASSERT_EQ(symlink("/dev/full", dir.file("00000001.ERRORS").c_str()), 0);
+  ASSERT_TRUE(link_to_full_device(dir, "00000001.ERRORS"));
   std::vector<std::string> args{"sample.csv"};
   args.insert(args.end(), kBatch.begin(), kBatch.end());
   RunResult r = dir.run("57026", args);

@@ -147,16 +147,22 @@ void WorkDir::copy_shipped_data(const std::string &record_code) const {
 
 RunResult WorkDir::run(const std::string &record_code, const std::vector<std::string> &args,
                        const std::string &input) const {
+  return run_program(record_code, program_path(record_code), args, input);
+}
+
+RunResult WorkDir::run_program(const std::string &record_code, const std::string &program,
+                               const std::vector<std::string> &args,
+                               const std::string &input) const {
   std::vector<std::string> argv{record_code};
   argv.insert(argv.end(), args.begin(), args.end());
-  if (!under_launcher()) return run_command(program_path(record_code), argv, input);
+  if (!under_launcher()) return run_command(program, argv, input);
   std::vector<std::string> launched = launcher_words();
   // qemu-user passes the program the name typed after -0 as argv[0], as a
   // console does; limits on what a run may write then count the same bytes.
   const std::string &launcher = launched[0];
   const size_t base = launcher.find_last_of('/') + 1;
   if (launcher.compare(base, 5, "qemu-") == 0) launched.insert(launched.end(), {"-0", record_code});
-  launched.push_back(program_path(record_code));
+  launched.push_back(program);
   launched.insert(launched.end(), args.begin(), args.end());
   RunResult r = run_command(launched[0], launched, input);
   r.out = as_launched_text(r.out);
@@ -210,9 +216,7 @@ ProgramCopy::ProgramCopy(const std::string &record_code)
 }
 
 RunResult ProgramCopy::run(const WorkDir &dir, const std::vector<std::string> &args) const {
-  std::vector<std::string> argv{record_code_};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return dir.run_command(path_, argv);
+  return dir.run_program(record_code_, path_, args);
 }
 
 std::string program_path(const std::string &record_code) {

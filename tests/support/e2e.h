@@ -50,6 +50,10 @@ class WorkDir {
   // console output does not depend on where the build lives.
   RunResult run(const std::string &record_code, const std::vector<std::string> &args,
                 const std::string &input = "") const;
+  // The same with another copy of that record's program, run through the
+  // launcher as the build's own is.
+  RunResult run_program(const std::string &record_code, const std::string &program,
+                        const std::vector<std::string> &args, const std::string &input = "") const;
   // Runs any executable with the given arguments (argv[0] included).
   RunResult run_command(const std::string &executable, const std::vector<std::string> &argv,
                         const std::string &input = "") const;
@@ -110,9 +114,9 @@ std::string program_path(const std::string &record_code);
 // typed, without the full path the launcher passes.
 bool under_launcher();
 // True when the programs under the launcher are the Windows ones
-// (DORV_TEST_PROGRAMS is set and the launcher is wine): what is read back with WorkDir::read then has
-// CR LF read as LF, and the tests that need POSIX users, limits or a
-// folder opened as a file pass over them.
+// (DORV_TEST_PROGRAMS is set and the launcher is wine): what is read back with WorkDir::read then
+// has CR LF read as LF, and the tests that need POSIX users, limits or a folder opened as a file
+// pass over them.
 bool windows_programs();
 // Directories of the shipped data and of the data the build makes.
 std::string source_data_dir();
