@@ -1,6 +1,7 @@
-// The lookup index of a loaded list: an open-addressing hash table (linear
+// The lookup index of a loaded list: the bit tables of the short codes
+// (refdata/lists.h) and an open-addressing hash table of every code (linear
 // probing, at most half full), so that a membership test costs the same for
-// ten codes or two million. Each slot holds an entry's first eight
+// ten codes or two million. Each slot of the hash table holds an entry's first eight
 // characters as one word, its length and its position in the list: codes
 // of up to eight characters, the usual ones, are compared as one word
 // without reading the entry. The list itself keeps its entries, count and
@@ -18,12 +19,9 @@ struct IndexSlot {
   uint32_t entry;   // position in the list + 1; 0 for a free slot
 };
 
-// Allocated together with its slots, which follow it in the same block.
-struct EntryIndex {
-  uint32_t mask;               // slot count - 1; the count is a power of two
-  const char *const *entries;  // the list's array when the index was built
-  IndexSlot *slots;
-};
+// The tables of a shape that a list holds no code of: all zeros.
+static const uint64_t no_two_character_codes[TWO_CHARACTER_WORDS] = {};
+static const uint64_t no_four_digit_codes[FOUR_DIGIT_WORDS] = {};
 
 // The first eight characters (fewer for a shorter text) as one word, the
 // first character in the lowest byte. For four to eight characters two
@@ -88,18 +86,70 @@ static void insert_entries(EntryIndex *index, const ValidEntryList *list) {
   }
 }
 
+// Which of the two larger bit tables the list needs.
+struct ShortCodeShapes {
+  bool two, four_digits;
+};
+
+static ShortCodeShapes short_code_shapes(const ValidEntryList *list) {
+  ShortCodeShapes shapes{false, false};
+  for (uint32_t k = 0; k < list->count; ++k) {
+    const char *text = list->entries[k];
+    const uint32_t length = text_length(text);
+    const uint64_t key = text_key(text, length);
+    if (length == 2 && two_character_bit(key) != NO_SHORT_CODE_BIT) shapes.two = true;
+    if (length == 4 && four_digit_bit(key) != NO_SHORT_CODE_BIT) shapes.four_digits = true;
+  }
+  return shapes;
+}
+
+// Sets the bit of each entry of a bit table's shape (the same tests as the
+// lookup's, on the same word).
+static void set_short_code_bits(EntryIndex *index, const ValidEntryList *list, uint64_t *two,
+                                uint64_t *four_digits) {
+  for (uint32_t k = 0; k < list->count; ++k) {
+    const char *text = list->entries[k];
+    const uint32_t length = text_length(text);
+    const uint64_t key = text_key(text, length);
+    uint64_t *bits = nullptr;
+    uint32_t bit = NO_SHORT_CODE_BIT;
+    if (length == 0) {
+      index->empty = true;
+    } else if (length == 1) {
+      bits = index->one, bit = (uint32_t)key;
+    } else if (length == 2) {
+      bits = two, bit = two_character_bit(key);
+    } else if (length == 4) {
+      bits = four_digits, bit = four_digit_bit(key);
+    }
+    if (bit != NO_SHORT_CODE_BIT) bits[bit >> 6] |= 1ull << (bit & 63);
+  }
+}
+
 void build_entry_index(ValidEntryList *list) {
   drop_entry_index(list);
   if (list->count == 0) return;
   uint64_t slot_count = 8;
   while (slot_count < 2ull * list->count) slot_count *= 2;
   if (slot_count > UINT32_MAX) return;  // no index: the list is scanned
+  // One block: the index, its hash slots, then the bit tables it needs.
+  const ShortCodeShapes shapes = short_code_shapes(list);
+  const size_t table_words =
+      (shapes.two ? TWO_CHARACTER_WORDS : 0) + (shapes.four_digits ? FOUR_DIGIT_WORDS : 0);
   EntryIndex *index =
-      (EntryIndex *)calloc(1, sizeof(EntryIndex) + (size_t)slot_count * sizeof(IndexSlot));
+      (EntryIndex *)calloc(1, sizeof(EntryIndex) + (size_t)slot_count * sizeof(IndexSlot) +
+                                  table_words * sizeof(uint64_t));
   if (!index) return;
   index->mask = (uint32_t)(slot_count - 1);
   index->entries = list->entries;
   index->slots = (IndexSlot *)(index + 1);
+  uint64_t *tables = (uint64_t *)(index->slots + slot_count);
+  uint64_t *two = shapes.two ? tables : nullptr;
+  uint64_t *four_digits =
+      shapes.four_digits ? tables + (shapes.two ? TWO_CHARACTER_WORDS : 0) : nullptr;
+  set_short_code_bits(index, list, two, four_digits);
+  index->two = two ? two : no_two_character_codes;
+  index->four_digits = four_digits ? four_digits : no_four_digit_codes;
   insert_entries(index, list);
   list->index = index;
 }
@@ -122,7 +172,7 @@ bool entry_index_contains(const EntryIndex *index, const char *text, uint32_t le
   return entry_index_contains_word(index, text_key(text, length), length);
 }
 
-bool entry_index_contains_word(const EntryIndex *index, uint64_t key, uint32_t length) {
+bool entry_index_hash_contains(const EntryIndex *index, uint64_t key, uint32_t length) {
   const uint32_t mask = index->mask;
   for (uint32_t i = short_text_hash(key, length) & mask;; i = (i + 1) & mask) {
     const IndexSlot &slot = index->slots[i];

@@ -10,9 +10,69 @@
 extern ValidEntryList klem_codes;
 extern ValidEntryList postcodes;
 
+// The lookup index of a loaded list (engine/refdata/entry_index.cpp): bit
+// tables for the shapes most codes have, and an open-addressing hash table
+// for every code.
+//
+// The bit tables answer exactly for a value of their shape, so the hash
+// table is asked only about a value of another shape. The shapes: the
+// empty text; one character, any byte (256 bits); two characters from '0'
+// to 'o' (0x30 to 0x6F: the digits, the capital letters and the signs
+// between and after them, and the small letters a to o; 64 x 64 bits); and
+// four digits (10,000 bits, by the number they write). A list takes 48
+// bytes for the empty text and single characters, 512 bytes more when it
+// holds a code of two such characters and 1,256 bytes more when it holds a
+// code of four digits; a table that a list does not need is a shared one of
+// zeros. The shipped lists take 8,144 bytes of tables beyond the 48 bytes
+// a list (57026va.csv: eleven lists of two-character codes and two of
+// four-digit ones) and 6,840 (57025va.csv: six and three).
+struct IndexSlot;
+// The words of the two larger tables, and the answer of a text outside a
+// table's shape.
+constexpr uint32_t TWO_CHARACTER_WORDS = 64 * 64 / 64;
+constexpr uint32_t FOUR_DIGIT_WORDS = (10000 + 63) / 64;
+constexpr uint32_t NO_SHORT_CODE_BIT = UINT32_MAX;
+struct EntryIndex {
+  uint64_t one[4];              // codes of one character, by the character
+  const uint64_t *two;          // two-character codes (two_character_bit)
+  const uint64_t *four_digits;  // four-digit codes (four_digit_bit)
+  bool empty;                   // the list holds the empty text
+  uint32_t mask;                // hash slots - 1; the count is a power of two
+  const char *const *entries;   // the list's array when the index was built
+  IndexSlot *slots;
+};
+
+// The bit of a two-character text, given as its word (the first character
+// in the lowest byte, the rest zero), in the table of two-character codes;
+// NO_SHORT_CODE_BIT when a character lies outside '0' to 'o'. A character
+// below '0' wraps to 0xD0 or above in the subtraction (and borrows only
+// from the character after it, which then fails), one above 'o' leaves
+// 0x40 or above: either sets a bit of 0xC0.
+inline uint32_t two_character_bit(uint64_t word) {
+  const uint64_t d = word - 0x3030;
+  if ((d & 0xFFFFFFFFFFFFC0C0ull) != 0) return NO_SHORT_CODE_BIT;
+  return (uint32_t)((d & 0x3F) << 6 | d >> 8);
+}
+// The bit of a four-character text, given as its word, in the table of
+// four-digit codes: the number it writes; NO_SHORT_CODE_BIT unless all
+// four are digits. A digit's byte is 0x30 to 0x39: its high half is 3, and
+// still is after adding 6 (which carries out of no byte once every high
+// half is 3). The digits then become the number in two steps of pairs.
+inline uint32_t four_digit_bit(uint64_t word) {
+  if ((word & 0xFFFFFFFFF0F0F0F0ull) != 0x30303030 ||
+      ((word + 0x06060606) & 0xF0F0F0F0) != 0x30303030)
+    return NO_SHORT_CODE_BIT;
+  const uint64_t d = word - 0x30303030;                     // the digits, the first lowest
+  const uint64_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FF;  // 10a + b, 10c + d
+  return (uint32_t)((pairs * 100 + (pairs >> 16)) & 0xFFFF);
+}
+inline bool short_code_bit_set(const uint64_t *bits, uint32_t bit) {
+  return (bits[bit >> 6] >> (bit & 63) & 1) != 0;
+}
+
 // Builds the list's lookup index once its entries are final (after
-// trimming): an open-addressing hash table, in one allocation. When
-// memory runs short the list simply keeps no index and is scanned.
+// trimming), in one allocation. When memory runs short the list simply
+// keeps no index and is scanned.
 void build_entry_index(ValidEntryList *list);
 // Releases the index (add_valid_entry does so, since the index would no
 // longer cover the list).
@@ -20,6 +80,25 @@ void drop_entry_index(ValidEntryList *list);
 // Whether a list's lookup index holds an entry equal to text, which is
 // length characters long.
 bool entry_index_contains(const EntryIndex *index, const char *text, uint32_t length);
-// The same for a text of at most eight characters given as its word: its
-// characters, the first in the lowest byte, the rest zero.
-bool entry_index_contains_word(const EntryIndex *index, uint64_t word, uint32_t length);
+// The hash table's answer for a text of at most eight characters given as
+// its word (see below).
+bool entry_index_hash_contains(const EntryIndex *index, uint64_t word, uint32_t length);
+// Whether the index holds a text of at most eight characters given as its
+// word: its characters, the first in the lowest byte, the rest zero. A
+// value of a bit table's shape is answered there (inline, so that a rule's
+// lookup of a short code takes a few instructions), any other by the hash
+// table.
+inline bool entry_index_contains_word(const EntryIndex *index, uint64_t word, uint32_t length) {
+  if (length == 4) {
+    const uint32_t bit = four_digit_bit(word);
+    if (bit != NO_SHORT_CODE_BIT) return short_code_bit_set(index->four_digits, bit);
+  } else if (length == 2) {
+    const uint32_t bit = two_character_bit(word);
+    if (bit != NO_SHORT_CODE_BIT) return short_code_bit_set(index->two, bit);
+  } else if (length == 1) {
+    return short_code_bit_set(index->one, (uint32_t)word & 0xFF);
+  } else if (length == 0) {
+    return index->empty;
+  }
+  return entry_index_hash_contains(index, word, length);
+}

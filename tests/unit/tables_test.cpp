@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "contract_rules.h"
 #include "e2e.h"
 #include "engine_fixture.h"
+#include "person_rules.h"
 #include "refdata/refdata.h"
 
 namespace {
@@ -194,6 +196,73 @@ TEST_F(Loading, ReferenceDirectoryIsTheSecondPlace) {
   load_klem_codes(load_settings());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(entries_of(klem_codes), (std::vector<std::string>{"here"}));
+}
+
+// The lookup index, its bit tables first, answers as the list scan does:
+// for every list of the shipped files, loaded as the programs load them,
+// and a list of codes of no table's shape; on every code of those lists,
+// every text of a table's shape (all of them) and random texts of other
+// shapes and lengths.
+TEST_F(Loading, LookupIndexAnswersAsTheListScan) {
+  const char *const record_codes[] = {"57026", "57025"};
+  const RecordDefinition *const definitions[] = {&contract_definition, &person_definition};
+  std::vector<std::string> probes;
+  for (int c = 1; c < 256; ++c) probes.push_back(std::string(1, (char)c));
+  for (char a = '0'; a <= 'o'; ++a)
+    for (char b = '0'; b <= 'o'; ++b) probes.push_back({a, b});
+  char text[16];
+  for (int n = 0; n < 10000; ++n) snprintf(text, sizeof text, "%04d", n), probes.push_back(text);
+  // Just outside a table's shape: a character beside '0' or 'o', a byte
+  // with a digit's low half, fewer or more digits.
+  const char *const near[] = {"/0",   "0/",    "p0",      "0p",       " 1",
+                              "1 ",   "\1770", "0\260",   "/999",     "999/",
+                              ":000", "000:",  "\260123", "12\2714",  "",
+                              "123",  "12345", "1234567", "12345678", "123456789"};
+  probes.insert(probes.end(), near, near + sizeof near / sizeof *near);
+  std::mt19937 random(24);
+  for (int k = 0; k < 3000; ++k) {
+    std::string t((size_t)(random() % 11), ' ');
+    for (char &ch : t) ch = (char)(1 + random() % 255);
+    probes.push_back(t);
+  }
+  for (int d = 0; d < 2; ++d) {
+    engine_reset(definitions[d]);
+    for (const std::string &name :
+         {std::string(record_codes[d]) + "va.csv", "klemcode.csv"s, "postcode.csv"s})
+      write(name, shipped_file(name));
+    testing::internal::CaptureStdout();
+    load_postcodes(load_settings());
+    load_klem_codes(load_settings());
+    load_valid_entries(definitions[d], load_settings());
+    testing::internal::GetCapturedStdout();
+    build_entry_index(&postcodes);  // loaded without: no rule looks a postcode up
+    ValidEntryList other_shapes{};
+    for (const char *code : {"", "p", "pq", "-1", " 1", "1 ", "12a4", "A100", "123", "99999",
+                             "\200\200", "12345678", "123456789"})
+      add_valid_entry(&other_shapes, code, store_settings());
+    build_entry_index(&other_shapes);
+    std::vector<const ValidEntryList *> lists{&postcodes, &klem_codes, &other_shapes};
+    for (uint32_t i = 0; i < definitions[d]->field_count; ++i)
+      lists.push_back(&definitions[d]->fields[i].valid_entries);
+    std::vector<std::string> all = probes;
+    for (const ValidEntryList *list : lists)
+      for (uint32_t k = 0; k < list->count; ++k) all.push_back(list->entries[k]);
+    for (const ValidEntryList *list : lists) {
+      if (list->count == 0) continue;
+      ASSERT_NE(list->index, nullptr);
+      for (const std::string &probe : all) {
+        const uint32_t length = (uint32_t)probe.size();
+        const bool scanned = list_scan(list, probe.c_str());
+        EXPECT_EQ(entry_index_contains(list->index, probe.c_str(), length), scanned) << probe;
+        if (length > 8) continue;
+        char value[16] = {};  // the word is read from a padded buffer, as values are
+        memcpy(value, probe.data(), length);
+        EXPECT_EQ(entry_index_contains_word(list->index, value_word(value, length), length),
+                  scanned)
+            << probe << " in a list of " << list->count << " of " << record_codes[d];
+      }
+    }
+  }
 }
 
 }  // namespace
