@@ -156,13 +156,15 @@ static void check_characters(void) {
   }
 }
 
-static void copy_prefix(char *to, const char *from, uint32_t count) {
+// Copies the first count characters of from, fewer when a NUL comes first,
+// into to, a text buffer of N bytes, and clears the rest of it (a count of
+// N or more is cut to N - 1).
+template <size_t N>
+static void copy_prefix(char (&to)[N], const char *from, uint32_t count) {
+  if (count > N - 1) count = N - 1;
   uint32_t n = 0;
-  while (n < count && from[n] != '\0') {
-    to[n] = from[n];
-    ++n;
-  }
-  memset(to + n, 0, count + 1 - n);
+  for (; n < count && from[n] != '\0'; ++n) to[n] = from[n];
+  for (; n < N; ++n) to[n] = '\0';
 }
 
 // The field ends that the split of the current line found; none until it
