@@ -19,13 +19,14 @@ extern ValidEntryList postcodes;
 // empty text; one character, any byte (256 bits); two characters from '0'
 // to 'o' (0x30 to 0x6F: the digits, the capital letters and the signs
 // between and after them, and the small letters a to o; 64 x 64 bits); and
-// four digits (10,000 bits, by the number they write). A list takes 48
-// bytes for the empty text and single characters, 512 bytes more when it
-// holds a code of two such characters and 1,256 bytes more when it holds a
-// code of four digits; a table that a list does not need is a shared one of
-// zeros. The shipped lists take 8,144 bytes of tables beyond the 48 bytes
-// a list (57026va.csv: eleven lists of two-character codes and two of
-// four-digit ones) and 6,840 (57025va.csv: six and three).
+// four digits (10,000 bits, by the number they write). The index of a list
+// grows by 48 bytes for the empty text and single characters, by 512 bytes
+// more when the list holds a code of two such characters and by 1,256 bytes
+// more when it holds a code of four digits; a table that a list does not
+// need is a shared one of zeros. Beyond the 48 bytes of each list, the
+// larger tables of the shipped lists take 8,144 bytes (57026va.csv: eleven
+// lists of two-character codes and two of four-digit ones) and 6,840 bytes
+// (57025va.csv: six and three).
 struct IndexSlot;
 // The words of the two larger tables, and the answer of a text outside a
 // table's shape.
