@@ -11,7 +11,12 @@
 #include <cstdint>
 
 // A line lies in a buffer of SCAN_BUFFER_SIZE bytes (the run's line buffer)
-// that ends in NUL; the kernels read it in whole blocks of SCAN_BLOCK bytes.
+// that ends in NUL, or in the reader's block with SCAN_BUFFER_SIZE bytes
+// after its start and a NUL at most at SCAN_BUFFER_SIZE - 2 from it (a line
+// taken in place, NUL where its line feed was). The kernels read it in whole
+// blocks of SCAN_BLOCK bytes, up to the block of that NUL and the byte after
+// it, never more than SCAN_BUFFER_SIZE bytes from its start; what lies after
+// the NUL does not change a result.
 enum { SCAN_BUFFER_SIZE = 4096, SCAN_BLOCK = 64, SCAN_MAX_FIELDS = 64 };
 static_assert(SCAN_BUFFER_SIZE % SCAN_BLOCK == 0, "the line buffer is made of whole blocks");
 
@@ -42,6 +47,9 @@ struct ScanKernels {
   // the n there (all n when there is none), to to and returns how many. It
   // may clear bytes after them, within the room bytes at to (n at most room).
   size_t (*copy_line)(char *to, size_t room, const char *from, size_t n);
+  // How many of the n bytes at from come up to and including the first line
+  // feed among them; 0 when there is none. Reads no byte past the n.
+  size_t (*line_end)(const char *from, size_t n);
   // Clears the first n bytes of a line buffer, and perhaps a few after them.
   void (*clear_line)(char *line, size_t n);
   // Checks the n bytes at line (the start of a line buffer, n below its size).
@@ -56,6 +64,10 @@ struct ScanKernels {
   // it keep what was recorded.
   CommaScan (*split_comma)(char *line, uint32_t field_count, uint32_t entries,
                            const FieldSlots &slots);
+  // The count that split_comma returns for the line (fields found, or -1 for
+  // a quote error), with nothing stored: the line and every row stay as
+  // they are.
+  int32_t (*count_comma)(const char *line, uint32_t field_count);
   // Splits a tab-separated line in place: the first field_count - 1 tabs
   // before the first NUL become NUL, and the k-th records field k's start
   // in rows[k] (field 0 keeps its own). Returns the fields started, field 0
@@ -82,6 +94,9 @@ bool scan_kernels_run_here(const ScanKernels *kernels);
 inline size_t scan_copy_line(char *to, size_t room, const char *from, size_t n) {
   return scan_kernels->copy_line(to, room, from, n);
 }
+inline size_t scan_line_end(const char *from, size_t n) {
+  return scan_kernels->line_end(from, n);
+}
 inline void scan_clear_line(char *line, size_t n) {
   scan_kernels->clear_line(line, n);
 }
@@ -97,6 +112,9 @@ inline uint64_t scan_nul_bits(const char *block) {
 inline CommaScan scan_comma_fields(char *line, uint32_t field_count, uint32_t entries,
                                    const FieldSlots &slots) {
   return scan_kernels->split_comma(line, field_count, entries, slots);
+}
+inline int32_t scan_count_comma(const char *line, uint32_t field_count) {
+  return scan_kernels->count_comma(line, field_count);
 }
 
 // The vector kernels are built for x86 processors by compilers that take

@@ -18,6 +18,12 @@ static size_t copy_line(char *to, size_t, const char *from, size_t n) {
   return n;
 }
 
+static size_t line_end(const char *from, size_t n) {
+  for (size_t p = 0; p < n; ++p)
+    if (from[p] == '\n') return p + 1;
+  return 0;
+}
+
 static void clear_line(char *line, size_t n) {
   memset(line, 0, n);
 }
@@ -88,6 +94,25 @@ static CommaScan split_comma(char *line, uint32_t field_count, uint32_t entries,
   return result;
 }
 
+// The pass of split_comma without its stores. The quote that follows a
+// separator, which the split replaces and steps over as the opening quote of
+// the next field, opens the quotes here as any quote outside them does.
+static int32_t count_comma(const char *line, uint32_t field_count) {
+  if (line[0] == '\0') return 1;
+  const uint32_t n = scan_field_limit(field_count);
+  bool quoted = line[0] == '"';
+  uint32_t i = 1;
+  for (uint32_t p = quoted ? 1 : 0; i < n && p < SCAN_END && line[p] != '\0'; ++p) {
+    if (line[p] == '"') {
+      quoted = !quoted;
+      if (!quoted && !may_follow_closing_quote(line[p + 1])) return -1;
+    } else if (line[p] == ',' && !quoted) {
+      ++i;
+    }
+  }
+  return (int32_t)i;
+}
+
 static uint32_t split_tab(char *line, uint32_t field_count, FLD *rows) {
   uint32_t k = 0;
   for (uint32_t p = 0; p < SCAN_BUFFER_SIZE && line[p] != '\0'; ++p) {
@@ -106,5 +131,5 @@ static uint64_t nul_bits(const char *block) {
   return bits;
 }
 
-const ScanKernels scan_scalar = {"scalar",    copy_line, clear_line, check_characters,
-                                 split_comma, split_tab, nul_bits};
+const ScanKernels scan_scalar = {"scalar",    copy_line,   line_end,  clear_line, check_characters,
+                                 split_comma, count_comma, split_tab, nul_bits};

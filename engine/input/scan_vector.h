@@ -64,6 +64,17 @@ SCAN_TARGET size_t vector_copy_line(char *to, size_t room, const char *from, siz
   return n;
 }
 
+SCAN_TARGET size_t vector_line_end(const char *from, size_t n) {
+  size_t p = 0;
+  for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
+    const uint64_t bits = equal_bits(load(from + p), '\n');
+    if (bits) return p + lowest_bit(bits) + 1;
+  }
+  for (; p < n; ++p)
+    if (from[p] == '\n') return p + 1;
+  return 0;
+}
+
 SCAN_TARGET void vector_clear_line(char *line, size_t n) {
   for (size_t p = 0; p < n; p += VEC_WIDTH) store(line + p, no_bytes());
 }
@@ -314,6 +325,39 @@ SCAN_TARGET CommaScan vector_split_comma(char *line, uint32_t field_count, uint3
   return result;
 }
 
+// The count of split_comma_into without its stores: the quotes that the
+// split replaces stay in the line, so the running parity of the quotes alone
+// tells the separators, and each block adds those it holds before the end.
+SCAN_TARGET int32_t vector_count_comma(const char *line, uint32_t field_count) {
+  const uint32_t n = scan_field_limit(field_count);
+  if (line[0] == '\0' || n <= 1) return 1;
+  uint32_t i = 1;
+  uint64_t inside = 0;
+  for (uint32_t base = 0;; base += SCAN_BLOCK) {
+    BlockBits bits = block_bits(line + base);
+    if (base + SCAN_BLOCK > SCAN_END) bits.nuls |= 1ull << (SCAN_END - base);
+    const uint64_t in_quotes = bits.quotes ? prefix_xor(bits.quotes) ^ inside : inside;
+    inside = (uint64_t)((int64_t)in_quotes >> 63);
+    const uint64_t before_end = (bits.nuls & (0 - bits.nuls)) - 1;
+    uint64_t separators = bits.commas & ~in_quotes & before_end;
+    const uint64_t closing = bits.quotes & ~in_quotes & before_end;
+    uint64_t errors = 0;
+    if (closing) {
+      uint64_t field_ends = (bits.commas | bits.nuls | block_line_ends(line + base)) >> 1;
+      if (base + SCAN_BLOCK < SCAN_BUFFER_SIZE)
+        field_ends |= (uint64_t)may_follow_closing_quote(line[base + SCAN_BLOCK]) << 63;
+      errors = closing & ~field_ends;
+      if (errors) separators &= (errors & (0 - errors)) - 1;
+    }
+    // The last field starts in this block, before any quote error.
+    const uint32_t found = (uint32_t)__builtin_popcountll(separators);
+    if (found >= n - i) return (int32_t)n;
+    if (errors) return -1;
+    i += found;
+    if (bits.nuls) return (int32_t)i;
+  }
+}
+
 SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, FLD *rows) {
   const uint32_t separators = field_count > 0 ? field_count - 1 : 0;
   uint32_t k = 0;
@@ -346,9 +390,11 @@ SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, FLD *row
 constexpr ScanKernels vector_kernel_set(const char *name) {
   return ScanKernels{name,
                      vector_copy_line,
+                     vector_line_end,
                      vector_clear_line,
                      vector_check_characters,
                      vector_split_comma,
+                     vector_count_comma,
                      vector_split_tab,
                      block_nuls};
 }

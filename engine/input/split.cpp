@@ -31,6 +31,10 @@ int32_t split_comma(char *line, FLD *layout, uint32_t field_count, uint32_t entr
   return scan.count;
 }
 
+int32_t count_comma_fields(const char *line, uint32_t field_count) {
+  return scan_count_comma(line, field_count);
+}
+
 void split_tab(char *line, FLD *layout, uint32_t field_count) {
   scan_tab_fields(line, field_count, layout);
 }
@@ -48,5 +52,13 @@ uint32_t count_full_fields(char *const line, uint32_t length, FLD *layout, uint3
     do line[--j] = '\0';
     while (j > start && ascii_space(line[j - 1]));
   }
+  return count;
+}
+
+uint32_t count_fitting_fields(uint32_t length, const FLD *layout, uint32_t field_count) {
+  uint32_t count = 0;
+  while (count < field_count &&
+         (uint64_t)layout[count].start + layout[count].length <= (uint64_t)length)
+    ++count;
   return count;
 }

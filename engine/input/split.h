@@ -24,9 +24,14 @@ struct FieldEnds {
 // something else than a comma.
 int32_t split_comma(char *line, FLD *layout, uint32_t field_count, uint32_t entry_count,
                     FieldEnds *ends = nullptr);
+// The count that split_comma returns for the line, with nothing stored: for
+// a run that reads no field of the line.
+int32_t count_comma_fields(const char *line, uint32_t field_count);
 // Splits the tab-separated line in place into at most field_count fields,
 // recording their starts in the layout.
 void split_tab(char *line, FLD *layout, uint32_t field_count);
 // The fixed-length fields of the layout that the line of the given length
 // holds whole, up to field_count; each field's trailing blanks become NUL.
 uint32_t count_full_fields(char *line, uint32_t length, FLD *layout, uint32_t field_count);
+// The count of count_full_fields, with no field trimmed.
+uint32_t count_fitting_fields(uint32_t length, const FLD *layout, uint32_t field_count);

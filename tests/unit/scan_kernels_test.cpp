@@ -42,7 +42,7 @@ class VectorKernels : public testing::TestWithParam<const ScanKernels *> {
 };
 
 // A line read: the bytes up to the line feed copied, nothing past the room
-// written, and a cleared line left all NUL.
+// written, the same line end found in place, and a cleared line left all NUL.
 TEST_P(VectorKernels, LineCopiedAlike) {
   std::mt19937 random(18);
   static KernelLine source, got, want;
@@ -61,6 +61,9 @@ TEST_P(VectorKernels, LineCopiedAlike) {
         ASSERT_EQ(taken, scan_scalar.copy_line(want.bytes + at, room, from, n))
             << kernels->name << " offset " << offset << " n " << n << " feed " << feed;
         ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
+        const size_t end = scan_scalar.line_end(from, n);
+        ASSERT_EQ(end, taken == n && from[n - 1] != '\n' ? 0 : taken) << "scalar n " << n;
+        ASSERT_EQ(kernels->line_end(from, n), end) << kernels->name << " n " << n;
         memset(got.bytes, 'x', sizeof got.bytes);
         kernels->clear_line(got.bytes, n);
         for (uint32_t k = 0; k < n; ++k) ASSERT_EQ(got.bytes[k], '\0') << kernels->name;
@@ -105,6 +108,7 @@ TEST_P(VectorKernels, CharacterCheckAlike) {
 
 struct SplitOutcome {
   CommaScan scan;
+  int32_t counted;  // count_comma on the line before the split
   FLD rows[SCAN_MAX_FIELDS];
   uint32_t ends[SCAN_MAX_FIELDS];
   KernelLine line;
@@ -115,6 +119,7 @@ SplitOutcome split_with(const ScanKernels *kernels, const std::string &text, uin
   SplitOutcome out;
   memset(&out, 0, sizeof out);
   memcpy(out.line.bytes, text.data(), text.size());
+  out.counted = kernels->count_comma(out.line.bytes, field_count);
   const FieldSlots slots = {out.rows, out.ends};
   out.scan = kernels->split_comma(out.line.bytes, field_count, entries, slots);
   return out;
@@ -144,7 +149,8 @@ std::string random_split_line(std::mt19937 &random, uint32_t round) {
   return text;
 }
 
-// The same outcome, from the count to the last byte of the buffer.
+// The same outcome, from the count to the last byte of the buffer; each
+// set's count without the split is the split's.
 void expect_split_alike(const ScanKernels *kernels, const std::string &text) {
   const uint32_t layouts[][2] = {{32, 32}, {32, 3}, {23, 23}, {2, 2}, {1, 1}, {32, 0}, {64, 64}};
   for (const auto &layout : layouts) {
@@ -154,6 +160,8 @@ void expect_split_alike(const ScanKernels *kernels, const std::string &text) {
         std::string(kernels->name) + " fields " + std::to_string(layout[0]) + " line " + text;
     ASSERT_EQ(got.scan.count, want.scan.count) << where;
     ASSERT_EQ(got.scan.started, want.scan.started) << where;
+    ASSERT_EQ(want.counted, want.scan.count) << "scalar " << where;
+    ASSERT_EQ(got.counted, want.scan.count) << where;
     ASSERT_EQ(memcmp(got.line.bytes, want.line.bytes, SCAN_BUFFER_SIZE), 0) << where;
     // Nothing but the starts of the rows is written.
     ASSERT_EQ(memcmp(got.rows, want.rows, sizeof got.rows), 0) << where;
