@@ -10,6 +10,7 @@
 #include "definition/options.h"
 #include "input/fields.h"
 #include "input/line.h"
+#include "input/reader.h"
 #include "input/split.h"
 #include "program.h"
 #include "refdata/refdata.h"

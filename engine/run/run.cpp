@@ -11,6 +11,7 @@
 #include "definition/options.h"
 #include "input/fields.h"
 #include "input/line.h"
+#include "input/reader.h"
 #include "input/scan.h"
 #include "input/split.h"
 #include "program.h"
@@ -25,87 +26,8 @@ RunState run_state;
 const char *const ENGINE_VERSION_MAJOR = "2";
 const char *const ENGINE_VERSION_MINOR = "27";
 
-// The data file is read in blocks, and a line is everything up to its line
-// feed. Its length counts every byte before its line end (LF or CR LF), NUL
-// bytes included. The line buffer takes a line's first LINE_HEAD_SIZE bytes:
-// the longest line handled whole, LINE_TEXT_MAX characters, and the carriage
-// return of its CR LF; the buffer's last byte stays NUL. A longer line is a
-// data structure error; when the run goes on, its first LINE_TEXT_MAX
-// characters are the line and the rest is passed over, folded into the
-// checksum but not checked.
-enum : uint32_t { LINE_TEXT_MAX = LINE_READ_SIZE - 1, LINE_HEAD_SIZE = LINE_BUFFER_SIZE - 1 };
-static_assert(LINE_HEAD_SIZE == LINE_TEXT_MAX + 1, "a CR LF's carriage return fits");
-static_assert(LINE_TEXT_MAX == 4094, "the message of an over-long line names the limit");
-
-struct LineReader {
-  char block[1 << 16];
-  size_t length;
-  size_t position;
-  bool at_end;
-  bool failed;         // a read error, not the end of the file
-  bool line_goes_on;   // the line stored is over-long: its rest is still to be passed over
-  uint8_t cut_folded;  // the XOR of the bytes that were cut off the stored line
-};
+// The data file's lines: into the line buffer, or in place in the block.
 static LineReader reader;
-
-// True when a byte is waiting in the block, after reading the next block
-// if needed; false at the end of the file or after a read error.
-static bool next_byte_waiting(FILE *file) {
-  if (reader.position < reader.length) return true;
-  if (reader.at_end) return false;
-  reader.length = fread(reader.block, 1, sizeof reader.block, file);
-  reader.position = 0;
-  if (reader.length > 0) return true;
-  reader.at_end = true;
-  reader.failed = ferror(file) != 0;
-  return false;
-}
-
-// Stores the next line into line (which must be all NUL), up to and
-// including its line feed, and returns the number of bytes stored, NUL
-// bytes included; 0 at the end of the file. Of an over-long line only the
-// first LINE_TEXT_MAX characters are stored, and line_goes_on is set.
-static uint32_t read_line(FILE *file, char *line) {
-  uint32_t n = 0;
-  while (n < LINE_HEAD_SIZE) {
-    if (!next_byte_waiting(file)) return n;
-    size_t available = reader.length - reader.position;
-    const size_t room = LINE_HEAD_SIZE - n;
-    if (available > room) available = room;
-    const size_t take =
-        scan_copy_line(line + n, LINE_BUFFER_SIZE - n, reader.block + reader.position, available);
-    n += take;
-    reader.position += take;
-    if (line[n - 1] == '\n') return n;
-  }
-  // LINE_HEAD_SIZE bytes and no line feed among them: the line is whole
-  // only when they end in the carriage return of its CR LF.
-  if (line[n - 1] == '\r' && next_byte_waiting(file) && reader.block[reader.position] == '\n') {
-    ++reader.position;
-    return n;
-  }
-  const char cut = line[LINE_TEXT_MAX];
-  reader.cut_folded = ascii_space(cut) ? 0 : (uint8_t)cut;
-  line[LINE_TEXT_MAX] = '\0';
-  reader.line_goes_on = true;
-  return LINE_TEXT_MAX;
-}
-
-// Passes over the rest of an over-long line, up to and including its line
-// feed, and returns the XOR of its bytes that are not white space.
-static uint8_t skip_line_rest(FILE *file) {
-  uint8_t folded = 0;
-  while (next_byte_waiting(file)) {
-    const char *from = reader.block + reader.position;
-    const char *feed = (const char *)memchr(from, '\n', reader.length - reader.position);
-    const size_t n = feed ? (size_t)(feed - from) + 1 : reader.length - reader.position;
-    for (size_t p = 0; p < n; ++p)
-      if (!ascii_space(from[p])) folded ^= (uint8_t)from[p];
-    reader.position += n;
-    if (feed) break;
-  }
-  return folded;
-}
 
 // An over-long line is reported before its other checks. When the run goes
 // on, its first LINE_TEXT_MAX characters are the line; every byte after
@@ -116,16 +38,8 @@ static void pass_over_line_rest(void) {
   snprintf(run_state.message_text, sizeof run_state.message_text,
            "Line longer than 4094 characters in Line %08lu", (unsigned long)run_state.line_number);
   structure_error();
-  const uint8_t folded = reader.cut_folded ^ skip_line_rest(data_file());
+  const uint8_t folded = pass_over_rest(reader, data_file());
   run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
-  reader.line_goes_on = false;
-}
-
-// Drops a final line feed, then carriage returns and line feeds from the end.
-static uint32_t remove_line_end(char *line, uint32_t n) {
-  if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
-  while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = '\0';
-  return n;
 }
 
 // Every byte counts, NUL bytes included: a NUL is reported like any other
@@ -134,13 +48,13 @@ static uint32_t remove_line_end(char *line, uint32_t n) {
 // space, so it leaves the checksum as it is. The checksum takes every byte
 // that is not white space, legal or not: one scan checks and folds the
 // line, and only a line with an illegal byte is looked at again.
-static void check_characters(void) {
+static void check_characters(const char *line) {
   const bool tab_separated = run_options.input_type == INPUT_TAB;
   const uint32_t n = run_state.line_length;
-  const CharacterScan scan = scan_characters(run_state.line, n, tab_separated);
+  const CharacterScan scan = scan_characters(line, n, tab_separated);
   run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)scan.folded);
   for (uint32_t p = scan.first_illegal; p < n; ++p) {
-    unsigned char c = (unsigned char)run_state.line[p];
+    unsigned char c = (unsigned char)line[p];
     if ((c >= 0x20 || (c == '\t' && tab_separated)) && c <= 0x7F) continue;
     if (c == '\0')
       snprintf(run_state.message_text, sizeof run_state.message_text,
@@ -171,7 +85,7 @@ static void copy_prefix(char (&to)[N], const char *from, uint32_t count) {
 // is split.
 static FieldEnds line_ends;
 
-static void split_line(void) {
+static void split_line(char *line) {
   const RecordDefinition *def = record_definition;
   const int32_t n = (int32_t)def->field_count;
   line_ends.count = 0;
@@ -185,11 +99,11 @@ static void split_line(void) {
   const bool must_be_full = run_state.record_id[2] == '0';
   switch (run_options.input_type) {
     case INPUT_TAB:
-      split_tab(run_state.line, def->fields, def->field_count);
+      split_tab(line, def->fields, def->field_count);
       break;
     case INPUT_FIXED: {
       uint32_t count =
-          count_full_fields(run_state.line, run_state.line_length, def->fields, def->field_count);
+          count_full_fields(line, run_state.line_length, def->fields, def->field_count);
       if ((int32_t)count < n && must_be_full) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Only %d full field(s) in Line %08lu\n", (int)count,
@@ -200,7 +114,7 @@ static void split_line(void) {
     }
     default: {
       int32_t count =
-          split_comma(run_state.line, def->fields, def->field_count, def->field_count, &line_ends);
+          split_comma(line, def->fields, def->field_count, def->field_count, &line_ends);
       if (count == -1) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Illegal character (\") in Data File\n");
@@ -321,23 +235,32 @@ static void start_run(int argc, char **argv) {
   memset(run_state.line, 0, sizeof run_state.line);
 }
 
+// A run under -z outside batch mode reads no field of a line after its
+// split (validate_line returns before the field access names the line): its
+// lines are checked and split where they lie in the reader's block, and only
+// a line that the block does not hold whole is copied. The first line is
+// always copied: its INSTID is read from the line buffer, where a start
+// beyond a short line's end reads empty.
 static void process_lines(void) {
   const RecordDefinition *def = record_definition;
   FILE *const file = data_file();
-  uint32_t bytes;
+  const bool fields_unread = run_options.no_validation && !run_options.batch_mode;
   prepare_field_calls();
-  while ((bytes = read_line(file, run_state.line)) > 0) {
+  for (;;) {
+    const bool first_line = run_state.line_number == 1;
+    const ReadLine got = read_line(reader, file, run_state.line, fields_unread && !first_line);
+    if (got.bytes == 0) break;
     if (run_options.max_errors != 0 && report_counts.error_count >= run_options.max_errors) break;
     const uint32_t errors_at_start = report_counts.error_count;
+    char *const line = got.text;
     if (reader.line_goes_on) pass_over_line_rest();
-    run_state.line_length = remove_line_end(run_state.line, bytes);
-    check_characters();
+    run_state.line_length = remove_line_end(line, got.bytes);
+    check_characters(line);
     // The identifier is read before the split; a quoted one starts after its quote.
-    const bool quoted = run_options.input_type == INPUT_COMMA && run_state.line[0] == '"';
-    copy_prefix(run_state.record_id, run_state.line + (quoted ? 1 : 0),
-                def->fields[FIELD_RECID].length);
-    split_line();
-    if (run_state.line_number == 1)
+    const bool quoted = run_options.input_type == INPUT_COMMA && line[0] == '"';
+    copy_prefix(run_state.record_id, line + (quoted ? 1 : 0), def->fields[FIELD_RECID].length);
+    split_line(line);
+    if (first_line)
       copy_prefix(run_state.institution_id, run_state.line + def->fields[FIELD_INSTID].start,
                   def->fields[FIELD_INSTID].length);
     if (run_options.batch_mode && run_options.batch_number != 0) {
@@ -350,7 +273,7 @@ static void process_lines(void) {
     if (run_options.max_errors != 0 && report_counts.error_count > run_options.max_errors &&
         !run_options.batch_mode)
       printf("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
-    scan_clear_line(run_state.line, bytes);
+    if (!got.in_block) scan_clear_line(run_state.line, got.bytes);
     if (run_options.batch_mode) fputs("\n", report_files.batch_output);
   }
   if (reader.failed) read_error();
