@@ -85,7 +85,10 @@ static void copy_prefix(char (&to)[N], const char *from, uint32_t count) {
 // is split.
 static FieldEnds line_ends;
 
-static void split_line(char *line) {
+// A line whose fields are read after it (fields_read) is split; of any
+// other only the counts that the split would return are taken, with
+// nothing stored: no NUL, start or end that no one would read.
+static void split_line(char *line, bool fields_read) {
   const RecordDefinition *def = record_definition;
   const int32_t n = (int32_t)def->field_count;
   line_ends.count = 0;
@@ -99,11 +102,13 @@ static void split_line(char *line) {
   const bool must_be_full = run_state.record_id[2] == '0';
   switch (run_options.input_type) {
     case INPUT_TAB:
-      split_tab(line, def->fields, def->field_count);
+      if (fields_read) split_tab(line, def->fields, def->field_count);
       break;
     case INPUT_FIXED: {
-      uint32_t count =
-          count_full_fields(line, run_state.line_length, def->fields, def->field_count);
+      const uint32_t count =
+          fields_read
+              ? count_full_fields(line, run_state.line_length, def->fields, def->field_count)
+              : count_fitting_fields(run_state.line_length, def->fields, def->field_count);
       if ((int32_t)count < n && must_be_full) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Only %d full field(s) in Line %08lu\n", (int)count,
@@ -113,8 +118,9 @@ static void split_line(char *line) {
       break;
     }
     default: {
-      int32_t count =
-          split_comma(line, def->fields, def->field_count, def->field_count, &line_ends);
+      const int32_t count = fields_read ? split_comma(line, def->fields, def->field_count,
+                                                      def->field_count, &line_ends)
+                                        : count_comma_fields(line, def->field_count);
       if (count == -1) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Illegal character (\") in Data File\n");
@@ -237,10 +243,10 @@ static void start_run(int argc, char **argv) {
 
 // A run under -z outside batch mode reads no field of a line after its
 // split (validate_line returns before the field access names the line): its
-// lines are checked and split where they lie in the reader's block, and only
-// a line that the block does not hold whole is copied. The first line is
-// always copied: its INSTID is read from the line buffer, where a start
-// beyond a short line's end reads empty.
+// lines are checked where they lie in the reader's block, and only a line
+// that the block does not hold whole is copied; none is split, only counted.
+// The first line is always copied and split: its INSTID is read from the
+// line buffer, where a start beyond a short line's end reads empty.
 static void process_lines(void) {
   const RecordDefinition *def = record_definition;
   FILE *const file = data_file();
@@ -248,7 +254,8 @@ static void process_lines(void) {
   prepare_field_calls();
   for (;;) {
     const bool first_line = run_state.line_number == 1;
-    const ReadLine got = read_line(reader, file, run_state.line, fields_unread && !first_line);
+    const bool fields_read = !fields_unread || first_line;
+    const ReadLine got = read_line(reader, file, run_state.line, !fields_read);
     if (got.bytes == 0) break;
     if (run_options.max_errors != 0 && report_counts.error_count >= run_options.max_errors) break;
     const uint32_t errors_at_start = report_counts.error_count;
@@ -259,7 +266,7 @@ static void process_lines(void) {
     // The identifier is read before the split; a quoted one starts after its quote.
     const bool quoted = run_options.input_type == INPUT_COMMA && line[0] == '"';
     copy_prefix(run_state.record_id, line + (quoted ? 1 : 0), def->fields[FIELD_RECID].length);
-    split_line(line);
+    split_line(line, fields_read);
     if (first_line)
       copy_prefix(run_state.institution_id, run_state.line + def->fields[FIELD_INSTID].start,
                   def->fields[FIELD_INSTID].length);
