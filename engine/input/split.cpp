@@ -62,3 +62,12 @@ uint32_t count_fitting_fields(uint32_t length, const FLD *layout, uint32_t field
     ++count;
   return count;
 }
+
+uint64_t whole_line_length(const FLD *layout, uint32_t field_count) {
+  uint64_t length = 0;
+  for (uint32_t k = 0; k < field_count; ++k) {
+    const uint64_t end = (uint64_t)layout[k].start + layout[k].length;
+    if (end > length) length = end;
+  }
+  return length;
+}

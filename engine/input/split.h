@@ -35,3 +35,6 @@ void split_tab(char *line, FLD *layout, uint32_t field_count);
 uint32_t count_full_fields(char *line, uint32_t length, FLD *layout, uint32_t field_count);
 // The count of count_full_fields, with no field trimmed.
 uint32_t count_fitting_fields(uint32_t length, const FLD *layout, uint32_t field_count);
+// The shortest line that holds every field of the layout whole: of a line at
+// least this long, count_fitting_fields is field_count.
+uint64_t whole_line_length(const FLD *layout, uint32_t field_count);

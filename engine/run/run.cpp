@@ -85,6 +85,10 @@ static void copy_prefix(char (&to)[N], const char *from, uint32_t count) {
 // is split.
 static FieldEnds line_ends;
 
+// The starts of fixed-length fields never change: a line at least this long
+// holds them all (set before the first line).
+static uint64_t whole_fixed_line;
+
 // A line whose fields are read after it (fields_read) is split; of any
 // other only the counts that the split would return are taken, with
 // nothing stored: no NUL, start or end that no one would read.
@@ -105,10 +109,12 @@ static void split_line(char *line, bool fields_read) {
       if (fields_read) split_tab(line, def->fields, def->field_count);
       break;
     case INPUT_FIXED: {
-      const uint32_t count =
-          fields_read
-              ? count_full_fields(line, run_state.line_length, def->fields, def->field_count)
-              : count_fitting_fields(run_state.line_length, def->fields, def->field_count);
+      const uint32_t length = run_state.line_length;
+      uint32_t count = def->field_count;
+      if (fields_read)
+        count = count_full_fields(line, length, def->fields, def->field_count);
+      else if (length < whole_fixed_line)
+        count = count_fitting_fields(length, def->fields, def->field_count);
       if ((int32_t)count < n && must_be_full) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Only %d full field(s) in Line %08lu\n", (int)count,
@@ -251,6 +257,7 @@ static void process_lines(void) {
   const RecordDefinition *def = record_definition;
   FILE *const file = data_file();
   const bool fields_unread = run_options.no_validation && !run_options.batch_mode;
+  whole_fixed_line = whole_line_length(def->fields, def->field_count);
   prepare_field_calls();
   for (;;) {
     const bool first_line = run_state.line_number == 1;

@@ -60,6 +60,7 @@ struct Taken {
   CharacterScan scan;
   int32_t counted;   // count_comma_fields before the split
   uint32_t fitting;  // count_fitting_fields
+  bool holds_all;    // at least whole_line_length
   uint32_t full;     // count_full_fields, on a copy of the line
   int32_t count;     // split_comma
   FLD rows[SCAN_MAX_FIELDS];
@@ -78,6 +79,7 @@ void take(LineReader &reader, FILE *file, char *buffer, bool in_place, Taken &t)
   t.counted = count_comma_fields(line, n);
   memcpy(t.rows, contract_definition.fields, n * sizeof(FLD));
   t.fitting = count_fitting_fields(t.length, t.rows, n);
+  t.holds_all = t.length >= whole_line_length(t.rows, n);
   static char copy[LINE_BUFFER_SIZE + LINE_PAD];
   memset(copy, 0, sizeof copy);
   memcpy(copy, line, t.length);
@@ -142,6 +144,9 @@ TEST(LineReader, InPlaceLinesAsCopiedAtEveryOffsetOfTheBlockEnd) {
         ASSERT_EQ(got.full, want.full) << where;
         ASSERT_EQ(got.fitting, want.full) << where;
         ASSERT_EQ(want.fitting, want.full) << where;
+        if (want.holds_all) {
+          ASSERT_EQ(want.full, contract_definition.field_count) << where;
+        }
         ASSERT_EQ(memcmp(got.read.text, want.read.text, want.length + 1), 0) << where;
         ASSERT_EQ(got.ends.count, want.ends.count) << where;
         for (uint32_t f = 0; f < want.ends.count; ++f) {
