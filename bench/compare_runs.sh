@@ -76,6 +76,9 @@ for program in contract person; do
   $g --seed 9 --country ni --faults 10% -o "$data/$program-ni.csv"
   $g --seed 10 --country england -o "$data/$program-england.csv"
   tr ',' '\t' <"$data/$program-faulty.csv" >"$data/$program-faulty.tab"
+  # CR LF line ends, quoted and not.
+  sed 's/$/\r/' "$data/$program-quoted.csv" >"$data/$program-quoted-crlf.csv"
+  sed 's/$/\r/' "$data/$program-faulty.txt" >"$data/$program-faulty-crlf.txt"
   # Mutated lines: a few characters of each line replaced, dropped or
   # doubled, from a set of separators, quotes, blanks, digits, letters and
   # bytes outside the legal range.

@@ -61,13 +61,13 @@ ReadLine read_line(LineReader &reader, FILE *file, char *line, bool in_place) {
     char *const from = reader.block + reader.position;
     size_t available = reader.length - reader.position;
     if (available > LINE_HEAD_SIZE) available = LINE_HEAD_SIZE;
-    const size_t taken = scan_line_end(from, available);
-    if (taken > 0) {
-      reader.position += taken;
-      return ReadLine{from, (uint32_t)taken, true};
+    const LineScan scan = scan_find_line(from, available);
+    if (scan.taken > 0) {
+      reader.position += scan.taken;
+      return ReadLine{from, (uint32_t)scan.taken, true, scan.clean, scan.folded};
     }
   }
-  return ReadLine{line, copy_line(reader, file, line), false};
+  return ReadLine{line, copy_line(reader, file, line), false, false, 0};
 }
 
 uint8_t pass_over_rest(LineReader &reader, FILE *file) {

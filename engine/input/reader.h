@@ -44,6 +44,11 @@ struct ReadLine {
   char *text;      // its first byte: in the line buffer, or in the reader's block
   uint32_t bytes;  // bytes taken, its line feed included; 0 at the end of the file
   bool in_block;   // the text lies in the block (and the line buffer is untouched)
+  // A line in place whose every character lies in 0x20 to 0x7F is clean:
+  // folded is then the XOR of those that are not a space, and the line's
+  // character check is made (the scan that found its end made it).
+  bool clean;
+  uint8_t folded;
 };
 
 // Takes the next line. With in_place set, a line that the block holds whole,

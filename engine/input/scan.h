@@ -26,6 +26,15 @@ struct CharacterScan {
   uint8_t folded;          // XOR of every byte that is not white space, illegal ones included
 };
 
+// A line found where it lies, with the character check of its usual form.
+// Its text is the bytes before its line feed, less one carriage return just
+// before the line feed.
+struct LineScan {
+  size_t taken;    // bytes up to and including the first line feed; 0: none among them
+  bool clean;      // every byte of the text lies in 0x20 to 0x7F (none when taken is 0)
+  uint8_t folded;  // XOR of the bytes of the text that are not a space
+};
+
 struct FLD;  // a row of a record layout (definition/definition.h)
 
 // Where a split records the fields it starts: field k's start in the start
@@ -47,9 +56,9 @@ struct ScanKernels {
   // the n there (all n when there is none), to to and returns how many. It
   // may clear bytes after them, within the room bytes at to (n at most room).
   size_t (*copy_line)(char *to, size_t room, const char *from, size_t n);
-  // How many of the n bytes at from come up to and including the first line
-  // feed among them; 0 when there is none. Reads no byte past the n.
-  size_t (*line_end)(const char *from, size_t n);
+  // Finds the first line feed among the n bytes at from and checks the text
+  // before it (LineScan). Reads no byte past the n.
+  LineScan (*find_line)(const char *from, size_t n);
   // Clears the first n bytes of a line buffer, and perhaps a few after them.
   void (*clear_line)(char *line, size_t n);
   // Checks the n bytes at line (the start of a line buffer, n below its size).
@@ -94,8 +103,8 @@ bool scan_kernels_run_here(const ScanKernels *kernels);
 inline size_t scan_copy_line(char *to, size_t room, const char *from, size_t n) {
   return scan_kernels->copy_line(to, room, from, n);
 }
-inline size_t scan_line_end(const char *from, size_t n) {
-  return scan_kernels->line_end(from, n);
+inline LineScan scan_find_line(const char *from, size_t n) {
+  return scan_kernels->find_line(from, n);
 }
 inline void scan_clear_line(char *line, size_t n) {
   scan_kernels->clear_line(line, n);

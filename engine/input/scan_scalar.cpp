@@ -18,10 +18,18 @@ static size_t copy_line(char *to, size_t, const char *from, size_t n) {
   return n;
 }
 
-static size_t line_end(const char *from, size_t n) {
-  for (size_t p = 0; p < n; ++p)
-    if (from[p] == '\n') return p + 1;
-  return 0;
+static LineScan find_line(const char *from, size_t n) {
+  size_t feed = 0;
+  while (feed < n && from[feed] != '\n') ++feed;
+  if (feed == n) return LineScan{0, false, 0};
+  const size_t text = feed > 0 && from[feed - 1] == '\r' ? feed - 1 : feed;
+  LineScan scan = {feed + 1, true, 0};
+  for (size_t p = 0; p < text; ++p) {
+    const uint8_t c = (uint8_t)from[p];
+    if (c < 0x20 || c > 0x7F) scan.clean = false;
+    if (c != ' ') scan.folded ^= c;
+  }
+  return scan;
 }
 
 static void clear_line(char *line, size_t n) {
@@ -131,5 +139,5 @@ static uint64_t nul_bits(const char *block) {
   return bits;
 }
 
-const ScanKernels scan_scalar = {"scalar",    copy_line,   line_end,  clear_line, check_characters,
+const ScanKernels scan_scalar = {"scalar",    copy_line,   find_line, clear_line, check_characters,
                                  split_comma, count_comma, split_tab, nul_bits};

@@ -64,15 +64,43 @@ SCAN_TARGET size_t vector_copy_line(char *to, size_t room, const char *from, siz
   return n;
 }
 
-SCAN_TARGET size_t vector_line_end(const char *from, size_t n) {
+// The check of the text from its first byte, one byte at a time.
+inline LineScan text_scan(const char *from, size_t feed) {
+  const size_t text = feed > 0 && from[feed - 1] == '\r' ? feed - 1 : feed;
+  LineScan scan = {feed + 1, true, 0};
+  for (size_t p = 0; p < text; ++p) {
+    const uint8_t c = (uint8_t)from[p];
+    if (c < 0x20 || c > 0x7F) scan.clean = false;
+    if (c != ' ') scan.folded ^= c;
+  }
+  return scan;
+}
+
+// The character check of vector_check_characters folded into the search for
+// the line feed: the vector that holds it is cut before it, or before the
+// carriage return just before it. A line feed in the last bytes (fewer than
+// a vector) and one whose carriage return ends the vector before are rare:
+// their text is checked again from its start, a byte at a time.
+SCAN_TARGET LineScan vector_find_line(const char *from, size_t n) {
+  Vec folded = no_bytes(), low = no_bytes();
   size_t p = 0;
   for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
-    const uint64_t bits = equal_bits(load(from + p), '\n');
-    if (bits) return p + lowest_bit(bits) + 1;
+    const Vec v = load(from + p);
+    const uint64_t feeds = equal_bits(v, '\n');
+    if (feeds) {
+      const uint32_t k = lowest_bit(feeds);
+      if (k == 0 && p > 0 && from[p - 1] == '\r') return text_scan(from, p);
+      const uint32_t text = k > 0 && from[p + k - 1] == '\r' ? k - 1 : k;
+      low = either(low, keep_first(below_space(v), text));
+      folded = fold_in_spaces(folded, keep_first(v, text));
+      return LineScan{p + k + 1, byte_bits(low) == 0, fold_out(folded)};
+    }
+    low = either(low, below_space(v));
+    folded = fold_in_spaces(folded, v);
   }
   for (; p < n; ++p)
-    if (from[p] == '\n') return p + 1;
-  return 0;
+    if (from[p] == '\n') return text_scan(from, p);
+  return LineScan{0, false, 0};
 }
 
 SCAN_TARGET void vector_clear_line(char *line, size_t n) {
@@ -390,7 +418,7 @@ SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, FLD *row
 constexpr ScanKernels vector_kernel_set(const char *name) {
   return ScanKernels{name,
                      vector_copy_line,
-                     vector_line_end,
+                     vector_find_line,
                      vector_clear_line,
                      vector_check_characters,
                      vector_split_comma,

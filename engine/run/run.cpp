@@ -47,8 +47,13 @@ static void pass_over_line_rest(void) {
 // In tab-separated input the tab is the separator and legal; it is white
 // space, so it leaves the checksum as it is. The checksum takes every byte
 // that is not white space, legal or not: one scan checks and folds the
-// line, and only a line with an illegal byte is looked at again.
-static void check_characters(const char *line) {
+// line, and only a line with an illegal byte is looked at again. A clean
+// line in place was checked by the scan that found its end.
+static void check_characters(const char *line, const ReadLine &got) {
+  if (got.clean) {
+    run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)got.folded);
+    return;
+  }
   const bool tab_separated = run_options.input_type == INPUT_TAB;
   const uint32_t n = run_state.line_length;
   const CharacterScan scan = scan_characters(line, n, tab_separated);
@@ -269,7 +274,7 @@ static void process_lines(void) {
     char *const line = got.text;
     if (reader.line_goes_on) pass_over_line_rest();
     run_state.line_length = remove_line_end(line, got.bytes);
-    check_characters(line);
+    check_characters(line, got);
     // The identifier is read before the split; a quoted one starts after its quote.
     const bool quoted = run_options.input_type == INPUT_COMMA && line[0] == '"';
     copy_prefix(run_state.record_id, line + (quoted ? 1 : 0), def->fields[FIELD_RECID].length);

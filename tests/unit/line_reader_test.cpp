@@ -1,7 +1,8 @@
 // The data file's lines taken in place in the reader's block against the
 // same lines copied into a line buffer, with the block's end at every offset
-// of a line: the bytes taken, the character check, the comma split (count,
-// starts, ends, values and the line's bytes) and the counts without a split.
+// of a line: the bytes taken, the character check (and the reader's own of
+// a clean line), the comma split (count, starts, ends, values and the line's
+// bytes) and the counts without a split.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -108,6 +109,7 @@ TEST(LineReader, InPlaceLinesAsCopiedAtEveryOffsetOfTheBlockEnd) {
   static char in_place_line[LINE_BUFFER_SIZE + LINE_PAD], copied_line[LINE_BUFFER_SIZE + LINE_PAD];
   static Taken got, want;
   std::string text;
+  uint32_t clean_lines = 0;
   for (const ReaderCase &c : reader_cases()) {
     const uint32_t bytes = (uint32_t)c.line.size();
     const bool whole = c.line.back() == '\n' && bytes <= LINE_HEAD_SIZE;
@@ -138,6 +140,12 @@ TEST(LineReader, InPlaceLinesAsCopiedAtEveryOffsetOfTheBlockEnd) {
         ASSERT_EQ(got.length, want.length) << where;
         ASSERT_EQ(got.scan.first_illegal, want.scan.first_illegal) << where;
         ASSERT_EQ(got.scan.folded, want.scan.folded) << where;
+        // A clean line's check is made by the reader: the same.
+        if (got.read.clean) {
+          ASSERT_EQ(want.scan.first_illegal, want.length) << where;
+          ASSERT_EQ(got.read.folded, want.scan.folded) << where;
+        }
+        clean_lines += got.read.clean;
         ASSERT_EQ(got.count, want.count) << where;
         ASSERT_EQ(got.counted, want.count) << where;
         ASSERT_EQ(want.counted, want.count) << where;
@@ -162,6 +170,7 @@ TEST(LineReader, InPlaceLinesAsCopiedAtEveryOffsetOfTheBlockEnd) {
       fclose(b);
     }
   }
+  EXPECT_GT(clean_lines, 0u);
 }
 
 }  // namespace

@@ -42,16 +42,21 @@ class VectorKernels : public testing::TestWithParam<const ScanKernels *> {
 };
 
 // A line read: the bytes up to the line feed copied, nothing past the room
-// written, the same line end found in place, and a cleared line left all NUL.
+// written, the same line end found and text checked in place, and a cleared
+// line left all NUL.
 TEST_P(VectorKernels, LineCopiedAlike) {
   std::mt19937 random(18);
   static KernelLine source, got, want;
+  const char special[] = {' ', '\r', '\t', '\0', 0x01, 0x1F, 0x7F, (char)0x80, (char)0xFF};
   for (uint32_t offset = 0; offset < 64; ++offset)
     for (uint32_t n = 1; n <= 140; ++n)
       for (uint32_t feed = 0; feed <= n; feed += 1 + (feed > 70 ? 3 : 0)) {
         char *from = source.bytes + offset;
-        for (uint32_t k = 0; k < n + 40; ++k) from[k] = (char)('a' + random() % 26);
+        for (uint32_t k = 0; k < n + 40; ++k)
+          from[k] =
+              random() % 16 ? (char)('a' + random() % 26) : special[random() % sizeof special];
         if (feed < n) from[feed] = '\n';
+        if (feed > 0 && random() % 2) from[feed - 1] = '\r';
         if (random() % 4 == 0 && feed + 1 < n) from[feed + 1 + random() % (n - feed - 1)] = '\n';
         from[n] = '\n';  // just past the bytes given: never taken
         const uint32_t at = random() % 40, room = n + random() % 40;
@@ -61,9 +66,12 @@ TEST_P(VectorKernels, LineCopiedAlike) {
         ASSERT_EQ(taken, scan_scalar.copy_line(want.bytes + at, room, from, n))
             << kernels->name << " offset " << offset << " n " << n << " feed " << feed;
         ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
-        const size_t end = scan_scalar.line_end(from, n);
-        ASSERT_EQ(end, taken == n && from[n - 1] != '\n' ? 0 : taken) << "scalar n " << n;
-        ASSERT_EQ(kernels->line_end(from, n), end) << kernels->name << " n " << n;
+        const LineScan want_scan = scan_scalar.find_line(from, n);
+        ASSERT_EQ(want_scan.taken, taken == n && from[n - 1] != '\n' ? 0 : taken) << n;
+        const LineScan got_scan = kernels->find_line(from, n);
+        ASSERT_EQ(got_scan.taken, want_scan.taken) << kernels->name << " n " << n;
+        ASSERT_EQ(got_scan.clean, want_scan.clean) << kernels->name << " n " << n;
+        ASSERT_EQ(got_scan.folded, want_scan.folded) << kernels->name << " n " << n;
         memset(got.bytes, 'x', sizeof got.bytes);
         kernels->clear_line(got.bytes, n);
         for (uint32_t k = 0; k < n; ++k) ASSERT_EQ(got.bytes[k], '\0') << kernels->name;
