@@ -56,18 +56,18 @@ static uint32_t copy_line(LineReader &reader, FILE *file, char *line) {
 // first LINE_HEAD_SIZE bytes: the copy would have stored the same bytes.
 // The line that the block's end cuts, the last line of a file without a
 // line feed, and a line too long for the line buffer are copied.
-ReadLine read_line(LineReader &reader, FILE *file, char *line, bool in_place) {
+ReadLine read_line(LineReader &reader, FILE *file, char *line, bool in_place, bool commas) {
   if (in_place && next_byte_waiting(reader, file)) {
     char *const from = reader.block + reader.position;
     size_t available = reader.length - reader.position;
     if (available > LINE_HEAD_SIZE) available = LINE_HEAD_SIZE;
-    const LineScan scan = scan_find_line(from, available);
-    if (scan.taken > 0) {
-      reader.position += scan.taken;
-      return ReadLine{from, (uint32_t)scan.taken, true, scan.clean, scan.folded};
+    const uint32_t taken = scan_find_line(from, available, commas, reader.scan);
+    if (taken > 0) {
+      reader.position += taken;
+      return ReadLine{from, taken, true};
     }
   }
-  return ReadLine{line, copy_line(reader, file, line), false, false, 0};
+  return ReadLine{line, copy_line(reader, file, line), false};
 }
 
 uint8_t pass_over_rest(LineReader &reader, FILE *file) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "input/line.h"
+#include "input/scan.h"
 
 // A line's length counts every byte before its line end (LF or CR LF), NUL
 // bytes included. The line buffer takes a line's first LINE_HEAD_SIZE bytes:
@@ -37,6 +38,10 @@ struct LineReader {
   bool failed;         // a read error, not the end of the file
   bool line_goes_on;   // the line stored is over-long: its rest is still to be passed over
   uint8_t cut_folded;  // the XOR of the bytes that were cut off the stored line
+  // Of the last line taken in place, what the scan that found its end saw
+  // (LineScan): of a clean one, the character check and, when the scan was
+  // told of commas, the comma split's separators.
+  LineScan scan;
 };
 
 // A line taken from the file.
@@ -44,11 +49,6 @@ struct ReadLine {
   char *text;      // its first byte: in the line buffer, or in the reader's block
   uint32_t bytes;  // bytes taken, its line feed included; 0 at the end of the file
   bool in_block;   // the text lies in the block (and the line buffer is untouched)
-  // A line in place whose every character lies in 0x20 to 0x7F is clean:
-  // folded is then the XOR of those that are not a space, and the line's
-  // character check is made (the scan that found its end made it).
-  bool clean;
-  uint8_t folded;
 };
 
 // Takes the next line. With in_place set, a line that the block holds whole,
@@ -58,8 +58,9 @@ struct ReadLine {
 // line (a line buffer of LINE_BUFFER_SIZE bytes, all NUL): up to and
 // including its line feed, or of an over-long line the first LINE_TEXT_MAX
 // characters, with line_goes_on set. After the end of the file, or a read
-// error (failed set), bytes is 0.
-ReadLine read_line(LineReader &reader, FILE *file, char *line, bool in_place);
+// error (failed set), bytes is 0. The scan of a line in place (scan)
+// counts its separators when commas is set.
+ReadLine read_line(LineReader &reader, FILE *file, char *line, bool in_place, bool commas);
 
 // Passes over the rest of an over-long line, up to and including its line
 // feed; returns the XOR of its bytes that are not white space, with those

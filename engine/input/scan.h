@@ -26,12 +26,17 @@ struct CharacterScan {
   uint8_t folded;          // XOR of every byte that is not white space, illegal ones included
 };
 
-// A line found where it lies, with the character check of its usual form.
-// Its text is the bytes before its line feed, less one carriage return just
-// before the line feed.
+// A line found where it lies, with the character check of its usual form
+// and what its comma split would find. Its text is the bytes before its line
+// feed, less one carriage return just before the line feed.
 struct LineScan {
-  size_t taken;    // bytes up to and including the first line feed; 0: none among them
-  bool clean;      // every byte of the text lies in 0x20 to 0x7F (none when taken is 0)
+  // The text's commas outside quotes before its first quote error, and
+  // whether it has one: a quote that closes quotes and is followed by
+  // neither a comma nor the text's end. A clean text has neither NUL, line
+  // feed nor carriage return, so these are what the comma split sees.
+  uint32_t separators;
+  bool quote_error;
+  bool clean;      // every byte of the text lies in 0x20 to 0x7F
   uint8_t folded;  // XOR of the bytes of the text that are not a space
 };
 
@@ -56,9 +61,15 @@ struct ScanKernels {
   // the n there (all n when there is none), to to and returns how many. It
   // may clear bytes after them, within the room bytes at to (n at most room).
   size_t (*copy_line)(char *to, size_t room, const char *from, size_t n);
-  // Finds the first line feed among the n bytes at from and checks the text
-  // before it (LineScan). Reads no byte past the n.
-  LineScan (*find_line)(const char *from, size_t n);
+  // Finds the first line feed among the n bytes at from (n below 2^32) and
+  // returns how many bytes come up to and including it, 0 when there is none;
+  // scans the text before it into scan (LineScan), but for the separators
+  // and the quote error (none). Reads no byte past the n. (The scan goes out
+  // through a reference, field by field: handed back whole, its small fields
+  // were gathered on the stack and loaded as one, a stall on every line.)
+  uint32_t (*find_line)(const char *from, size_t n, LineScan &scan);
+  // The same, with the separators and the quote error.
+  uint32_t (*find_comma_line)(const char *from, size_t n, LineScan &scan);
   // Clears the first n bytes of a line buffer, and perhaps a few after them.
   void (*clear_line)(char *line, size_t n);
   // Checks the n bytes at line (the start of a line buffer, n below its size).
@@ -103,8 +114,9 @@ bool scan_kernels_run_here(const ScanKernels *kernels);
 inline size_t scan_copy_line(char *to, size_t room, const char *from, size_t n) {
   return scan_kernels->copy_line(to, room, from, n);
 }
-inline LineScan scan_find_line(const char *from, size_t n) {
-  return scan_kernels->find_line(from, n);
+inline uint32_t scan_find_line(const char *from, size_t n, bool commas, LineScan &scan) {
+  return commas ? scan_kernels->find_comma_line(from, n, scan)
+                : scan_kernels->find_line(from, n, scan);
 }
 inline void scan_clear_line(char *line, size_t n) {
   scan_kernels->clear_line(line, n);

@@ -18,18 +18,35 @@ static size_t copy_line(char *to, size_t, const char *from, size_t n) {
   return n;
 }
 
-static LineScan find_line(const char *from, size_t n) {
+static uint32_t scan_text(const char *from, size_t n, bool commas, LineScan &scan) {
   size_t feed = 0;
   while (feed < n && from[feed] != '\n') ++feed;
-  if (feed == n) return LineScan{0, false, 0};
+  scan = LineScan{0, false, false, 0};
+  if (feed == n) return 0;
   const size_t text = feed > 0 && from[feed - 1] == '\r' ? feed - 1 : feed;
-  LineScan scan = {feed + 1, true, 0};
+  bool quoted = false;
+  scan.clean = true;
   for (size_t p = 0; p < text; ++p) {
     const uint8_t c = (uint8_t)from[p];
     if (c < 0x20 || c > 0x7F) scan.clean = false;
     if (c != ' ') scan.folded ^= c;
+    if (!commas || scan.quote_error) continue;
+    if (c == '"') {
+      quoted = !quoted;
+      scan.quote_error = !quoted && p + 1 < text && from[p + 1] != ',';
+    } else if (c == ',' && !quoted) {
+      ++scan.separators;
+    }
   }
-  return scan;
+  return (uint32_t)feed + 1;
+}
+
+static uint32_t find_line(const char *from, size_t n, LineScan &scan) {
+  return scan_text(from, n, false, scan);
+}
+
+static uint32_t find_comma_line(const char *from, size_t n, LineScan &scan) {
+  return scan_text(from, n, true, scan);
 }
 
 static void clear_line(char *line, size_t n) {
@@ -139,5 +156,6 @@ static uint64_t nul_bits(const char *block) {
   return bits;
 }
 
-const ScanKernels scan_scalar = {"scalar",    copy_line,   find_line, clear_line, check_characters,
-                                 split_comma, count_comma, split_tab, nul_bits};
+const ScanKernels scan_scalar = {"scalar",   copy_line,        find_line,   find_comma_line,
+                                 clear_line, check_characters, split_comma, count_comma,
+                                 split_tab,  nul_bits};

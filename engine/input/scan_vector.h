@@ -64,24 +64,114 @@ SCAN_TARGET size_t vector_copy_line(char *to, size_t room, const char *from, siz
   return n;
 }
 
-// The check of the text from its first byte, one byte at a time.
-inline LineScan text_scan(const char *from, size_t feed) {
+// The scan of the text before the line feed at feed from its first byte,
+// one byte at a time.
+inline uint32_t text_scan(const char *from, size_t feed, bool commas, LineScan &scan) {
   const size_t text = feed > 0 && from[feed - 1] == '\r' ? feed - 1 : feed;
-  LineScan scan = {feed + 1, true, 0};
+  bool quoted = false;
+  scan = LineScan{0, false, true, 0};
   for (size_t p = 0; p < text; ++p) {
     const uint8_t c = (uint8_t)from[p];
     if (c < 0x20 || c > 0x7F) scan.clean = false;
     if (c != ' ') scan.folded ^= c;
+    if (!commas || scan.quote_error) continue;
+    if (c == '"') {
+      quoted = !quoted;
+      scan.quote_error = !quoted && p + 1 < text && from[p + 1] != ',';
+    } else if (c == ',' && !quoted) {
+      ++scan.separators;
+    }
   }
-  return scan;
+  return (uint32_t)feed + 1;
 }
 
-// The character check of vector_check_characters folded into the search for
-// the line feed: the vector that holds it is cut before it, or before the
-// carriage return just before it. A line feed in the last bytes (fewer than
-// a vector) and one whose carriage return ends the vector before are rare:
-// their text is checked again from its start, a byte at a time.
-SCAN_TARGET LineScan vector_find_line(const char *from, size_t n) {
+// A block at a time: the line feed, the bytes outside 0x20 to 0x7F, the
+// commas and the quotes as bits, and the bytes that are not a space folded a
+// vector at a time. In the block of the line feed every mask is cut before
+// the line feed, or before a carriage return just before it. The quotes'
+// running parity tells the commas outside quotes and the closing quotes, as
+// in the comma count; a closing quote must be followed by a comma or the
+// text's end (for the block's last byte, that is the next block's first). A
+// line feed in the last bytes (less than a block) and one whose carriage
+// return ends the block before are rare: their text is scanned again from
+// its start, a byte at a time.
+SCAN_TARGET uint32_t find_comma_line(const char *from, size_t n, LineScan &scan) {
+  enum { VECTORS = SCAN_BLOCK / VEC_WIDTH };
+  Vec folded = no_bytes(), low = no_bytes();
+  uint64_t inside = 0;
+  uint32_t separators = 0;
+  bool quote_error = false, closing_at_end = false;
+  for (size_t base = 0; base + SCAN_BLOCK <= n; base += SCAN_BLOCK) {
+    Vec v[VECTORS];
+    uint64_t feeds = 0, commas = 0, quotes = 0;
+    for (uint32_t w = 0; w < VECTORS; ++w) {
+      v[w] = load(from + base + VEC_WIDTH * w);
+      const uint32_t shift = VEC_WIDTH * w;
+      feeds |= equal_bits(v[w], '\n') << shift;
+      commas |= equal_bits(v[w], ',') << shift;
+      quotes |= equal_bits(v[w], '"') << shift;
+    }
+    // The bytes of the text, and those that may follow a closing quote.
+    uint64_t in_text = ~0ull, may_follow = commas;
+    uint32_t k = 0;
+    if (feeds) {
+      k = lowest_bit(feeds);
+      if (k == 0 && base > 0 && from[base - 1] == '\r') return text_scan(from, base, true, scan);
+      const uint32_t text = k > 0 && from[base + k - 1] == '\r' ? k - 1 : k;
+      in_text = (1ull << text) - 1;  // text < SCAN_BLOCK
+      may_follow |= 1ull << text;
+      for (uint32_t w = 0; w < VECTORS && VEC_WIDTH * w < text; ++w) {
+        const uint32_t left = text - VEC_WIDTH * w;
+        const Vec t = left >= VEC_WIDTH ? v[w] : keep_first(v[w], left);
+        low = either(low, left >= VEC_WIDTH ? below_space(t) : keep_first(below_space(t), left));
+        folded = fold_in_spaces(folded, t);
+      }
+    } else {
+      for (uint32_t w = 0; w < VECTORS; ++w) {
+        low = either(low, below_space(v[w]));
+        folded = fold_in_spaces(folded, v[w]);
+      }
+    }
+    if (!quote_error) {
+      uint64_t commas_outside = commas & in_text;
+      if (closing_at_end && !(may_follow & 1)) {
+        quote_error = true;
+        commas_outside = 0;
+      } else if (quotes | inside) {  // else no quote closes in the block
+        const uint64_t in_quotes = prefix_xor(quotes) ^ inside;
+        inside = (uint64_t)((int64_t)in_quotes >> 63);
+        commas_outside &= ~in_quotes;
+        const uint64_t closing = quotes & ~in_quotes & in_text;
+        // A closing quote in the block's last byte is judged by the next block.
+        const uint64_t errors = closing & ~(may_follow >> 1) & ~(1ull << 63);
+        closing_at_end = closing >> 63;
+        if (errors) {
+          commas_outside &= (errors & (0 - errors)) - 1;
+          quote_error = true;
+        }
+      } else {
+        closing_at_end = false;
+      }
+      separators += (uint32_t)__builtin_popcountll(commas_outside);
+    }
+    if (feeds) {
+      scan.separators = separators;
+      scan.quote_error = quote_error;
+      scan.clean = byte_bits(low) == 0;
+      scan.folded = fold_out(folded);
+      return (uint32_t)(base + k + 1);
+    }
+  }
+  for (size_t p = n - n % SCAN_BLOCK; p < n; ++p)
+    if (from[p] == '\n') return text_scan(from, p, true, scan);
+  return 0;
+}
+
+// Without the separators, a vector at a time: the vector that holds the
+// line feed is cut before it, or before the carriage return just before it.
+// As above, a line feed in the last bytes (less than a vector) and one whose
+// carriage return ends the vector before are scanned again a byte at a time.
+SCAN_TARGET uint32_t find_plain_line(const char *from, size_t n, LineScan &scan) {
   Vec folded = no_bytes(), low = no_bytes();
   size_t p = 0;
   for (; p + VEC_WIDTH <= n; p += VEC_WIDTH) {
@@ -89,18 +179,22 @@ SCAN_TARGET LineScan vector_find_line(const char *from, size_t n) {
     const uint64_t feeds = equal_bits(v, '\n');
     if (feeds) {
       const uint32_t k = lowest_bit(feeds);
-      if (k == 0 && p > 0 && from[p - 1] == '\r') return text_scan(from, p);
+      if (k == 0 && p > 0 && from[p - 1] == '\r') return text_scan(from, p, false, scan);
       const uint32_t text = k > 0 && from[p + k - 1] == '\r' ? k - 1 : k;
       low = either(low, keep_first(below_space(v), text));
       folded = fold_in_spaces(folded, keep_first(v, text));
-      return LineScan{p + k + 1, byte_bits(low) == 0, fold_out(folded)};
+      scan.separators = 0;
+      scan.quote_error = false;
+      scan.clean = byte_bits(low) == 0;
+      scan.folded = fold_out(folded);
+      return (uint32_t)(p + k + 1);
     }
     low = either(low, below_space(v));
     folded = fold_in_spaces(folded, v);
   }
   for (; p < n; ++p)
-    if (from[p] == '\n') return text_scan(from, p);
-  return LineScan{0, false, 0};
+    if (from[p] == '\n') return text_scan(from, p, false, scan);
+  return 0;
 }
 
 SCAN_TARGET void vector_clear_line(char *line, size_t n) {
@@ -418,7 +512,8 @@ SCAN_TARGET uint32_t vector_split_tab(char *line, uint32_t field_count, FLD *row
 constexpr ScanKernels vector_kernel_set(const char *name) {
   return ScanKernels{name,
                      vector_copy_line,
-                     vector_find_line,
+                     find_plain_line,
+                     find_comma_line,
                      vector_clear_line,
                      vector_check_characters,
                      vector_split_comma,

@@ -35,6 +35,14 @@ int32_t count_comma_fields(const char *line, uint32_t field_count) {
   return scan_count_comma(line, field_count);
 }
 
+// The split stops when the last field starts, before a later quote error.
+int32_t counted_comma_fields(uint32_t separators, bool quote_error, uint32_t field_count) {
+  const uint32_t n = scan_field_limit(field_count);
+  if (n <= 1) return 1;
+  if (separators >= n - 1) return (int32_t)n;
+  return quote_error ? -1 : (int32_t)separators + 1;
+}
+
 void split_tab(char *line, FLD *layout, uint32_t field_count) {
   scan_tab_fields(line, field_count, layout);
 }

@@ -27,6 +27,9 @@ int32_t split_comma(char *line, FLD *layout, uint32_t field_count, uint32_t entr
 // The count that split_comma returns for the line, with nothing stored: for
 // a run that reads no field of the line.
 int32_t count_comma_fields(const char *line, uint32_t field_count);
+// The same count of a line whose commas outside quotes before its first
+// quote error are known: separators, and whether it has one (LineScan).
+int32_t counted_comma_fields(uint32_t separators, bool quote_error, uint32_t field_count);
 // Splits the tab-separated line in place into at most field_count fields,
 // recording their starts in the layout.
 void split_tab(char *line, FLD *layout, uint32_t field_count);

@@ -50,8 +50,8 @@ static void pass_over_line_rest(void) {
 // line, and only a line with an illegal byte is looked at again. A clean
 // line in place was checked by the scan that found its end.
 static void check_characters(const char *line, const ReadLine &got) {
-  if (got.clean) {
-    run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)got.folded);
+  if (got.in_block && reader.scan.clean) {
+    run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)reader.scan.folded);
     return;
   }
   const bool tab_separated = run_options.input_type == INPUT_TAB;
@@ -96,8 +96,9 @@ static uint64_t whole_fixed_line;
 
 // A line whose fields are read after it (fields_read) is split; of any
 // other only the counts that the split would return are taken, with
-// nothing stored: no NUL, start or end that no one would read.
-static void split_line(char *line, bool fields_read) {
+// nothing stored: no NUL, start or end that no one would read. Of a clean
+// line in place the scan that found its end counted the separators.
+static void split_line(char *line, bool fields_read, bool in_block) {
   const RecordDefinition *def = record_definition;
   const int32_t n = (int32_t)def->field_count;
   line_ends.count = 0;
@@ -129,9 +130,14 @@ static void split_line(char *line, bool fields_read) {
       break;
     }
     default: {
-      const int32_t count = fields_read ? split_comma(line, def->fields, def->field_count,
-                                                      def->field_count, &line_ends)
-                                        : count_comma_fields(line, def->field_count);
+      int32_t count;
+      if (fields_read)
+        count = split_comma(line, def->fields, def->field_count, def->field_count, &line_ends);
+      else if (in_block && reader.scan.clean)
+        count =
+            counted_comma_fields(reader.scan.separators, reader.scan.quote_error, def->field_count);
+      else
+        count = count_comma_fields(line, def->field_count);
       if (count == -1) {
         snprintf(run_state.message_text, sizeof run_state.message_text,
                  "Illegal character (\") in Data File\n");
@@ -262,12 +268,13 @@ static void process_lines(void) {
   const RecordDefinition *def = record_definition;
   FILE *const file = data_file();
   const bool fields_unread = run_options.no_validation && !run_options.batch_mode;
+  const bool comma_separated = run_options.input_type == INPUT_COMMA;
   whole_fixed_line = whole_line_length(def->fields, def->field_count);
   prepare_field_calls();
   for (;;) {
     const bool first_line = run_state.line_number == 1;
     const bool fields_read = !fields_unread || first_line;
-    const ReadLine got = read_line(reader, file, run_state.line, !fields_read);
+    const ReadLine got = read_line(reader, file, run_state.line, !fields_read, comma_separated);
     if (got.bytes == 0) break;
     if (run_options.max_errors != 0 && report_counts.error_count >= run_options.max_errors) break;
     const uint32_t errors_at_start = report_counts.error_count;
@@ -278,7 +285,7 @@ static void process_lines(void) {
     // The identifier is read before the split; a quoted one starts after its quote.
     const bool quoted = run_options.input_type == INPUT_COMMA && line[0] == '"';
     copy_prefix(run_state.record_id, line + (quoted ? 1 : 0), def->fields[FIELD_RECID].length);
-    split_line(line, fields_read);
+    split_line(line, fields_read, got.in_block);
     if (first_line)
       copy_prefix(run_state.institution_id, run_state.line + def->fields[FIELD_INSTID].start,
                   def->fields[FIELD_INSTID].length);

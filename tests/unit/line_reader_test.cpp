@@ -2,7 +2,7 @@
 // same lines copied into a line buffer, with the block's end at every offset
 // of a line: the bytes taken, the character check (and the reader's own of
 // a clean line), the comma split (count, starts, ends, values and the line's
-// bytes) and the counts without a split.
+// bytes) and the counts without a split (and the reader's of a clean line).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,7 +71,7 @@ struct Taken {
 // What the run driver does with a line, up to its split, on its own rows.
 void take(LineReader &reader, FILE *file, char *buffer, bool in_place, Taken &t) {
   const uint32_t n = contract_definition.field_count;
-  t.read = read_line(reader, file, buffer, in_place);
+  t.read = read_line(reader, file, buffer, in_place, true);
   if (t.read.bytes == 0) return;
   t.rest_folded = reader.line_goes_on ? pass_over_rest(reader, file) : 0;
   char *const line = t.read.text;
@@ -141,11 +141,15 @@ TEST(LineReader, InPlaceLinesAsCopiedAtEveryOffsetOfTheBlockEnd) {
         ASSERT_EQ(got.scan.first_illegal, want.scan.first_illegal) << where;
         ASSERT_EQ(got.scan.folded, want.scan.folded) << where;
         // A clean line's check is made by the reader: the same.
-        if (got.read.clean) {
+        if (got.read.in_block && in_place->scan.clean) {
           ASSERT_EQ(want.scan.first_illegal, want.length) << where;
-          ASSERT_EQ(got.read.folded, want.scan.folded) << where;
+          ASSERT_EQ(in_place->scan.folded, want.scan.folded) << where;
+          ASSERT_EQ(counted_comma_fields(in_place->scan.separators, in_place->scan.quote_error,
+                                         contract_definition.field_count),
+                    want.count)
+              << where;
         }
-        clean_lines += got.read.clean;
+        clean_lines += got.read.in_block && in_place->scan.clean;
         ASSERT_EQ(got.count, want.count) << where;
         ASSERT_EQ(got.counted, want.count) << where;
         ASSERT_EQ(want.counted, want.count) << where;

@@ -47,7 +47,8 @@ class VectorKernels : public testing::TestWithParam<const ScanKernels *> {
 TEST_P(VectorKernels, LineCopiedAlike) {
   std::mt19937 random(18);
   static KernelLine source, got, want;
-  const char special[] = {' ', '\r', '\t', '\0', 0x01, 0x1F, 0x7F, (char)0x80, (char)0xFF};
+  const char special[] = {' ',  '\r', '\t', '\0',       0x01,       0x1F,
+                          0x7F, ',',  '"',  (char)0x80, (char)0xFF, '"'};
   for (uint32_t offset = 0; offset < 64; ++offset)
     for (uint32_t n = 1; n <= 140; ++n)
       for (uint32_t feed = 0; feed <= n; feed += 1 + (feed > 70 ? 3 : 0)) {
@@ -66,12 +67,21 @@ TEST_P(VectorKernels, LineCopiedAlike) {
         ASSERT_EQ(taken, scan_scalar.copy_line(want.bytes + at, room, from, n))
             << kernels->name << " offset " << offset << " n " << n << " feed " << feed;
         ASSERT_EQ(memcmp(got.bytes, want.bytes, sizeof got.bytes), 0) << kernels->name;
-        const LineScan want_scan = scan_scalar.find_line(from, n);
-        ASSERT_EQ(want_scan.taken, taken == n && from[n - 1] != '\n' ? 0 : taken) << n;
-        const LineScan got_scan = kernels->find_line(from, n);
-        ASSERT_EQ(got_scan.taken, want_scan.taken) << kernels->name << " n " << n;
-        ASSERT_EQ(got_scan.clean, want_scan.clean) << kernels->name << " n " << n;
-        ASSERT_EQ(got_scan.folded, want_scan.folded) << kernels->name << " n " << n;
+        for (bool commas : {true, false}) {
+          LineScan want_scan, got_scan;
+          const uint32_t want_taken = commas ? scan_scalar.find_comma_line(from, n, want_scan)
+                                             : scan_scalar.find_line(from, n, want_scan);
+          ASSERT_EQ(want_taken, taken == n && from[n - 1] != '\n' ? 0 : taken) << n;
+          const uint32_t got_taken = commas ? kernels->find_comma_line(from, n, got_scan)
+                                            : kernels->find_line(from, n, got_scan);
+          const std::string where = std::string(kernels->name) + " n " + std::to_string(n);
+          ASSERT_EQ(got_taken, want_taken) << where;
+          if (want_taken == 0) continue;
+          ASSERT_EQ(got_scan.clean, want_scan.clean) << where;
+          ASSERT_EQ(got_scan.folded, want_scan.folded) << where;
+          ASSERT_EQ(got_scan.separators, want_scan.separators) << where;
+          ASSERT_EQ(got_scan.quote_error, want_scan.quote_error) << where;
+        }
         memset(got.bytes, 'x', sizeof got.bytes);
         kernels->clear_line(got.bytes, n);
         for (uint32_t k = 0; k < n; ++k) ASSERT_EQ(got.bytes[k], '\0') << kernels->name;
@@ -158,8 +168,25 @@ std::string random_split_line(std::mt19937 &random, uint32_t round) {
 }
 
 // The same outcome, from the count to the last byte of the buffer; each
-// set's count without the split is the split's.
+// set's count without the split is the split's, and so is the count from
+// what the search for the line feed after the text finds in a clean text.
 void expect_split_alike(const ScanKernels *kernels, const std::string &text) {
+  // The line feed is followed by the bytes that matter to the scan, as the
+  // next line in a block is.
+  static KernelLine with_feed;
+  for (uint32_t k = 0; k < SCAN_BUFFER_SIZE; ++k) with_feed.bytes[k] = ",\"\n\r a"[k % 6];
+  memcpy(with_feed.bytes, text.data(), text.size());
+  with_feed.bytes[text.size()] = '\n';
+  LineScan got_scan, want_scan;
+  const uint32_t got_taken = kernels->find_comma_line(with_feed.bytes, SCAN_BUFFER_SIZE, got_scan);
+  const uint32_t want_taken =
+      scan_scalar.find_comma_line(with_feed.bytes, SCAN_BUFFER_SIZE, want_scan);
+  ASSERT_EQ(got_taken, want_taken) << kernels->name << " line " << text;
+  ASSERT_EQ(got_scan.clean, want_scan.clean) << kernels->name << " line " << text;
+  ASSERT_EQ(got_scan.folded, want_scan.folded) << kernels->name << " line " << text;
+  ASSERT_EQ(got_scan.separators, want_scan.separators) << kernels->name << " line " << text;
+  ASSERT_EQ(got_scan.quote_error, want_scan.quote_error) << kernels->name << " line " << text;
+  const bool whole_and_clean = want_scan.clean && want_taken == text.size() + 1;
   const uint32_t layouts[][2] = {{32, 32}, {32, 3}, {23, 23}, {2, 2}, {1, 1}, {32, 0}, {64, 64}};
   for (const auto &layout : layouts) {
     const SplitOutcome got = split_with(kernels, text, layout[0], layout[1]);
@@ -170,6 +197,11 @@ void expect_split_alike(const ScanKernels *kernels, const std::string &text) {
     ASSERT_EQ(got.scan.started, want.scan.started) << where;
     ASSERT_EQ(want.counted, want.scan.count) << "scalar " << where;
     ASSERT_EQ(got.counted, want.scan.count) << where;
+    if (whole_and_clean) {
+      ASSERT_EQ(counted_comma_fields(want_scan.separators, want_scan.quote_error, layout[0]),
+                want.scan.count)
+          << where;
+    }
     ASSERT_EQ(memcmp(got.line.bytes, want.line.bytes, SCAN_BUFFER_SIZE), 0) << where;
     // Nothing but the starts of the rows is written.
     ASSERT_EQ(memcmp(got.rows, want.rows, sizeof got.rows), 0) << where;
@@ -192,6 +224,7 @@ TEST_P(VectorKernels, CommaSplitAlike) {
       std::string text(at, 'a');
       for (uint32_t k = 0; k < at; k += 7) text[k] = ',';
       expect_split_alike(kernels, text + shape + std::string(70, 'b'));
+      expect_split_alike(kernels, text + shape + std::string(140, 'b'));
       if (testing::Test::HasFatalFailure()) return;
     }
   }
