@@ -96,7 +96,11 @@ best_time() {
 }
 
 seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+# A over B; "-" when either is not a number (an instruction count not taken).
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) printf "-"; else printf "%.2f", a / b }'
+}
 
 # Peak resident memory in KB: the largest of $repeat runs (a run's figure
 # varies by a few hundred KB from run to run, whatever the file).
