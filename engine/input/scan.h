@@ -102,6 +102,12 @@ inline uint32_t scan_field_limit(uint32_t count) {
   return count < SCAN_MAX_FIELDS ? count : (uint32_t)SCAN_MAX_FIELDS;
 }
 
+// The scan of a line's text into scan, one byte at a time: the line feed
+// found at feed bytes from its first byte. The scalar kernels' own, which
+// the vector kernels take for the few lines that end where a whole block
+// cannot be read. Returns feed + 1.
+uint32_t scan_line_text(const char *from, size_t feed, bool commas, LineScan &scan);
+
 // Every kernel set this build holds, the scalar one first.
 extern const ScanKernels *const scan_kernel_sets[];
 extern const size_t scan_kernel_set_count;

@@ -18,14 +18,10 @@ static size_t copy_line(char *to, size_t, const char *from, size_t n) {
   return n;
 }
 
-static uint32_t scan_text(const char *from, size_t n, bool commas, LineScan &scan) {
-  size_t feed = 0;
-  while (feed < n && from[feed] != '\n') ++feed;
-  scan = LineScan{0, false, false, 0};
-  if (feed == n) return 0;
+uint32_t scan_line_text(const char *from, size_t feed, bool commas, LineScan &scan) {
   const size_t text = feed > 0 && from[feed - 1] == '\r' ? feed - 1 : feed;
   bool quoted = false;
-  scan.clean = true;
+  scan = LineScan{0, false, true, 0};
   for (size_t p = 0; p < text; ++p) {
     const uint8_t c = (uint8_t)from[p];
     if (c < 0x20 || c > 0x7F) scan.clean = false;
@@ -39,6 +35,16 @@ static uint32_t scan_text(const char *from, size_t n, bool commas, LineScan &sca
     }
   }
   return (uint32_t)feed + 1;
+}
+
+static uint32_t scan_text(const char *from, size_t n, bool commas, LineScan &scan) {
+  size_t feed = 0;
+  while (feed < n && from[feed] != '\n') ++feed;
+  if (feed == n) {
+    scan = LineScan{0, false, false, 0};
+    return 0;
+  }
+  return scan_line_text(from, feed, commas, scan);
 }
 
 static uint32_t find_line(const char *from, size_t n, LineScan &scan) {

@@ -64,27 +64,6 @@ SCAN_TARGET size_t vector_copy_line(char *to, size_t room, const char *from, siz
   return n;
 }
 
-// The scan of the text before the line feed at feed from its first byte,
-// one byte at a time.
-inline uint32_t text_scan(const char *from, size_t feed, bool commas, LineScan &scan) {
-  const size_t text = feed > 0 && from[feed - 1] == '\r' ? feed - 1 : feed;
-  bool quoted = false;
-  scan = LineScan{0, false, true, 0};
-  for (size_t p = 0; p < text; ++p) {
-    const uint8_t c = (uint8_t)from[p];
-    if (c < 0x20 || c > 0x7F) scan.clean = false;
-    if (c != ' ') scan.folded ^= c;
-    if (!commas || scan.quote_error) continue;
-    if (c == '"') {
-      quoted = !quoted;
-      scan.quote_error = !quoted && p + 1 < text && from[p + 1] != ',';
-    } else if (c == ',' && !quoted) {
-      ++scan.separators;
-    }
-  }
-  return (uint32_t)feed + 1;
-}
-
 // A block at a time: the line feed, the bytes outside 0x20 to 0x7F, the
 // commas and the quotes as bits, and the bytes that are not a space folded a
 // vector at a time. In the block of the line feed every mask is cut before
@@ -116,7 +95,8 @@ SCAN_TARGET uint32_t find_comma_line(const char *from, size_t n, LineScan &scan)
     uint32_t k = 0;
     if (feeds) {
       k = lowest_bit(feeds);
-      if (k == 0 && base > 0 && from[base - 1] == '\r') return text_scan(from, base, true, scan);
+      if (k == 0 && base > 0 && from[base - 1] == '\r')
+        return scan_line_text(from, base, true, scan);
       const uint32_t text = k > 0 && from[base + k - 1] == '\r' ? k - 1 : k;
       in_text = (1ull << text) - 1;  // text < SCAN_BLOCK
       may_follow |= 1ull << text;
@@ -163,7 +143,7 @@ SCAN_TARGET uint32_t find_comma_line(const char *from, size_t n, LineScan &scan)
     }
   }
   for (size_t p = n - n % SCAN_BLOCK; p < n; ++p)
-    if (from[p] == '\n') return text_scan(from, p, true, scan);
+    if (from[p] == '\n') return scan_line_text(from, p, true, scan);
   return 0;
 }
 
@@ -179,7 +159,7 @@ SCAN_TARGET uint32_t find_plain_line(const char *from, size_t n, LineScan &scan)
     const uint64_t feeds = equal_bits(v, '\n');
     if (feeds) {
       const uint32_t k = lowest_bit(feeds);
-      if (k == 0 && p > 0 && from[p - 1] == '\r') return text_scan(from, p, false, scan);
+      if (k == 0 && p > 0 && from[p - 1] == '\r') return scan_line_text(from, p, false, scan);
       const uint32_t text = k > 0 && from[p + k - 1] == '\r' ? k - 1 : k;
       low = either(low, keep_first(below_space(v), text));
       folded = fold_in_spaces(folded, keep_first(v, text));
@@ -193,7 +173,7 @@ SCAN_TARGET uint32_t find_plain_line(const char *from, size_t n, LineScan &scan)
     folded = fold_in_spaces(folded, v);
   }
   for (; p < n; ++p)
-    if (from[p] == '\n') return text_scan(from, p, false, scan);
+    if (from[p] == '\n') return scan_line_text(from, p, false, scan);
   return 0;
 }
 
