@@ -3,6 +3,8 @@
 # user would: reference data and rule texts beside the data, the programs
 # started in that folder. Shows the console output, the error reports, one
 # information file and one batch run's summary.
+# Every run is given -g1 (an English institution), as a real check is: the
+# rules that depend on the country are checked only under a country switch.
 #
 # Usage: tools/run-samples.sh [BUILD_DIR [WORK_DIR]]
 #   BUILD_DIR  the CMake build directory (default: build)
@@ -46,21 +48,21 @@ run() {
   if [ "$status" != "$expected" ]; then unexpected=$((unexpected + 1)); fi
 }
 
-run 1 57026 sample-contract.csv -x
+run 1 57026 sample-contract.csv -g1 -x
 show 57026.err
-run 0 57026 sample-contract-mistakes.csv -x
+run 0 57026 sample-contract-mistakes.csv -g1 -x
 show 57026.err
 show 57026.INF
-run 1 57026 sample-contract-fixed.txt -tf -x
+run 1 57026 sample-contract-fixed.txt -tf -g1 -x
 show 57026.err
-run 1 57025 sample-person.csv -x
+run 1 57025 sample-person.csv -g1 -x
 show 57025.err
-run 0 57025 sample-person-mistakes.csv -x
+run 0 57025 sample-person-mistakes.csv -g1 -x
 show 57025.err
 
 # Batch mode: silent on the console but for the error lines on standard
 # error; the rule summary with the long texts goes to the .SUMMARY file.
-run 0 57026 sample-contract-mistakes.csv -f1 -obatch-output.txt
+run 0 57026 sample-contract-mistakes.csv -g1 -f1 -obatch-output.txt
 show 00000001.SUMMARY
 show 00000001.INF
 

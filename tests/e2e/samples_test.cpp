@@ -1,5 +1,6 @@
 // The shipped sample files and the record generator against the real
-// programs: clean data passes, each mistake is reported by the rule meant.
+// programs: clean data passes, each mistake is reported by the rule meant
+// and nothing else is, with the country switch that a real run is given.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,13 +41,19 @@ struct CleanSample {
 
 class CleanSampleTest : public testing::TestWithParam<CleanSample> {};
 
-TEST_P(CleanSampleTest, PassesWithoutErrorLines) {
+// The clean samples are English, Scottish or Northern Irish data: a Welsh
+// institution's records fill fields that the other three leave as X.
+TEST_P(CleanSampleTest, PassesWithoutErrorLinesForEachCountryButWales) {
   const CleanSample &sample = GetParam();
-  WorkDir dir;
-  RunResult r = run_sample(dir, sample.code, sample.file, sample.args);
-  EXPECT_EQ(r.status, 1) << r;
-  EXPECT_TRUE(reported_failures(dir.read(std::string(sample.code) + ".err")).empty())
-      << dir.read(std::string(sample.code) + ".err");
+  for (const char *country : {"-g1", "-g2", "-g4"}) {
+    WorkDir dir;
+    std::vector<std::string> args = sample.args;
+    args.push_back(country);
+    RunResult r = run_sample(dir, sample.code, sample.file, args);
+    EXPECT_EQ(r.status, 1) << country << "\n" << r;
+    EXPECT_TRUE(reported_failures(dir.read(std::string(sample.code) + ".err")).empty())
+        << country << "\n" << dir.read(std::string(sample.code) + ".err");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MistakesSample, ContractReportsEachMistake) {
   WorkDir dir;
-  RunResult r = run_sample(dir, "57026", "sample-contract-mistakes.csv", {});
+  RunResult r = run_sample(dir, "57026", "sample-contract-mistakes.csv", {"-g1"});
   EXPECT_EQ(r.status, 0) << r;
   const std::set<Failure> expected = {
       {1, 4, 30949},    // wrong check character of STAFFID
@@ -79,7 +86,7 @@ TEST(MistakesSample, ContractReportsEachMistake) {
 
 TEST(MistakesSample, PersonReportsEachMistake) {
   WorkDir dir;
-  RunResult r = run_sample(dir, "57025", "sample-person-mistakes.csv", {});
+  RunResult r = run_sample(dir, "57025", "sample-person-mistakes.csv", {"-g1"});
   EXPECT_EQ(r.status, 0) << r;
   const std::set<Failure> expected = {
       {1, 3, 30893},    // wrong check character of STAFFID
