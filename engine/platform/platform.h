@@ -71,6 +71,16 @@ FILE *record_open(const char *path);
 // name cannot be followed (a link that may not be followed, a loop).
 bool record_remove(const char *path);
 
+// Gives the file `name` of the current folder the name `kept` there,
+// replacing a file of that name: a run's previous output kept beside the
+// next one. Both are names in the current folder alone. Neither name is
+// followed through a link, so nothing outside the folder is moved or
+// replaced; only a plain file is renamed, and in a folder that has the
+// sticky bit and that others may write only one of this user or of the
+// folder's owner. False, with errno (ENOENT when there is no such file,
+// EACCES for a file refused), when nothing was renamed.
+bool record_keep(const char *name, const char *kept);
+
 // Opens the output file `path` for writing as text, emptied or made anew,
 // through the links that may be followed. In a folder that has the sticky
 // bit and that others may write, a file (or a named pipe) that belongs to

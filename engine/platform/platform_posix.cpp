@@ -516,6 +516,24 @@ bool record_remove(const char *path) {
   return true;
 }
 
+bool record_keep(const char *name, const char *kept) {
+  if (strchr(name, '/') || strchr(kept, '/')) return fail(EINVAL);
+  const int folder = open_folder(AT_FDCWD, ".");
+  if (folder < 0) return false;
+  struct stat entry, in;
+  int error = 0;
+  if (fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    error = errno;
+  else if (!S_ISREG(entry.st_mode) || fstat(folder, &in) != 0)
+    error = EACCES;
+  else if (open_to_all(in) && entry.st_uid != geteuid() && entry.st_uid != in.st_uid)
+    error = EACCES;
+  else if (renameat(folder, name, folder, kept) != 0)
+    error = errno;
+  close(folder);
+  return error == 0 || fail(error);
+}
+
 FILE *output_open(const char *path) {
   for (int look = 0; look < OUTPUT_LOOKS; ++look) {
     Place place;

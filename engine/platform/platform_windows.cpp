@@ -351,6 +351,21 @@ bool record_remove(const char *path) {
   return true;
 }
 
+// A link or a junction in either place is no file to move or to replace.
+bool record_keep(const char *name, const char *kept) {
+  if (strpbrk(name, "/\\:") || strpbrk(kept, "/\\:")) return fail(EINVAL);
+  wchar_t from[PLATFORM_PATH_SIZE], to[PLATFORM_PATH_SIZE];
+  if (!wide_name(from, name) || !wide_name(to, kept)) return fail(ENAMETOOLONG);
+  const DWORD attributes = GetFileAttributesW(from);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(ENOENT);
+  if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return fail(EACCES);
+  const DWORD replaced = GetFileAttributesW(to);
+  if (replaced != INVALID_FILE_ATTRIBUTES &&
+      (replaced & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+    return fail(EACCES);
+  return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0 || fail(EACCES);
+}
+
 // An output file is judged as a record is (its own link, where it is one),
 // then opened in text mode by the name that judgement reached. A name of
 // the device namespace (NUL, CON, \\.\pipe\...) is no file in a folder
