@@ -1,6 +1,8 @@
-// dorv-summary REPORT [-o PAGE] [-l LONGTEXTS]: the summary page of a
-// validation run, made from its -uc error report, the information file beside
-// it and the record type's long rule texts.
+// dorv-summary REPORT [-o PAGE] [-l LONGTEXTS] [-r RULEMETA] [--since PREVIOUS]:
+// the summary page of a validation run, made from its -uc error report, the
+// information file beside it, the record type's long rule texts and rule
+// metadata, and an earlier report of the same program to show the progress
+// since. On standard output it writes one line: the verdict.
 //
 // Exit status: 0 when the page was written (or --help answered), 1 when the
 // report is missing or not a -uc report or the page cannot be written, or the
@@ -23,17 +25,23 @@ constexpr int EXIT_USAGE = 2;
 
 // Process-wide, like the validators' run state: the tables are too large for
 // the stack.
-ReportSummary report_summary;
-InfoFile info_file;
+RunModel model;
+ReportSummary previous_summary;
+ReportSummary &report_summary = model.report;
+InfoFile &info_file = model.info;
 
 const char USAGE[] =
-    "Usage: dorv-summary REPORT [-o PAGE] [-l LONGTEXTS]\n"
+    "Usage: dorv-summary REPORT [-o PAGE] [-l LONGTEXTS] [-r RULEMETA] [--since PREVIOUS]\n"
     "       dorv-summary --help\n"
     "Writes one HTML page that summarises REPORT, an error report that 57026 or 57025\n"
     "wrote with -uc, and the run's information file (57026.INF, 57025.INF) when it\n"
     "lies beside the report. The page is REPORT with .html in place of .err, or PAGE.\n"
     "Each rule is shown with its long text and hint from LONGTEXTS, or from\n"
-    "57026rl.csv or 57025rl.csv when that lies beside the report.\n";
+    "57026rl.csv or 57025rl.csv when that lies beside the report. The rules that a\n"
+    "run without a country switch leaves out come from RULEMETA, or from 57026rm.csv\n"
+    "or 57025rm.csv beside the report. With --since, the page counts the failures\n"
+    "fixed, new and still open since PREVIOUS, an earlier -uc report of the same\n"
+    "program. Prints the verdict: whether the file is ready to submit.\n";
 
 // A command line that cannot be read: the usage to standard error.
 int usage(void) {
@@ -113,10 +121,15 @@ bool page_replaces(FILE *file, const std::string &page, const char *what) {
 
 int main(int argc, char **argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) return help();
-  std::string report, page, long_texts;
+  std::string report, page, long_texts, rule_meta, previous;
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
-    if (strncmp(a, "-o", 2) == 0) {
+    if (strcmp(a, "--since") == 0) {
+      if (i + 1 == argc || !previous.empty()) return usage();
+      previous = argv[++i];
+    } else if (strncmp(a, "-r", 2) == 0) {
+      if (!switch_value(argc, argv, &i, &rule_meta)) return usage();
+    } else if (strncmp(a, "-o", 2) == 0) {
       if (!switch_value(argc, argv, &i, &page)) return usage();
     } else if (strncmp(a, "-l", 2) == 0) {
       if (!switch_value(argc, argv, &i, &long_texts)) return usage();
@@ -142,11 +155,43 @@ int main(int argc, char **argv) {
     return EXIT_FAILED;
   }
   char message[256];
-  const bool read = read_report(in, &report_summary, message, sizeof message);
+  // The earlier report first, so that each failure of this one can be
+  // matched with it as it is read.
+  model.progress.asked = !previous.empty();
+  if (model.progress.asked) {
+    FILE *earlier = fopen(previous.c_str(), "r");
+    if (!earlier) {
+      fclose(in);
+      fprintf(stderr, "dorv-summary: %s: cannot open the earlier report\n", previous.c_str());
+      return EXIT_FAILED;
+    }
+    const FailureSink keys = previous_sink(&model);
+    const bool earlier_read =
+        read_report(earlier, &previous_summary, &keys, message, sizeof message);
+    fclose(earlier);
+    if (!earlier_read) {
+      fclose(in);
+      fprintf(stderr, "dorv-summary: %s, %s\n", previous.c_str(), message);
+      return EXIT_FAILED;
+    }
+  }
+  const FailureSink worklist = worklist_sink(&model);
+  const bool read = read_report(in, &report_summary, &worklist, message, sizeof message);
   fclose(in);
   if (!read) {
     fprintf(stderr, "dorv-summary: %s, %s\n", report.c_str(), message);
     return EXIT_FAILED;
+  }
+  if (model.progress.asked) {
+    if (previous_summary.kind != report_summary.kind || !previous_summary.has_header) {
+      fprintf(stderr, "dorv-summary: %s: not a report of the same program as %s (%s)\n",
+              previous.c_str(), report.c_str(),
+              !previous_summary.has_header               ? "it is empty"
+              : previous_summary.kind == RECORD_CONTRACT ? "it is a report of 57026"
+                                                         : "it is a report of 57025");
+      return EXIT_FAILED;
+    }
+    finish_progress(&model, &previous_summary);
   }
 
   // The information file and the long texts of the record type beside the
@@ -174,26 +219,45 @@ int main(int argc, char **argv) {
     fprintf(stderr, "dorv-summary: %s: cannot read the long texts\n", long_texts.c_str());
     return EXIT_FAILED;
   }
+  // The rule metadata beside the report, or the file named with -r, which
+  // must be there. Without it the page says it cannot name the rules.
+  const bool meta_named = !rule_meta.empty();
+  if (!meta_named)
+    rule_meta = code.empty() ? "57026rm.csv or 57025rm.csv" : folder_of(report) + code + "rm.csv";
+  FILE *meta = meta_named || !code.empty() ? fopen(rule_meta.c_str(), "r") : nullptr;
+  if (!meta && meta_named) {
+    fprintf(stderr, "dorv-summary: %s: cannot open the rule metadata\n", rule_meta.c_str());
+    return EXIT_FAILED;
+  }
+  if (meta) {
+    const bool meta_replaced = page_replaces(meta, page, "rule metadata file");
+    const bool meta_read =
+        meta_replaced || read_rule_meta(meta, &model.meta, message, sizeof message);
+    fclose(meta);
+    if (meta_replaced) return EXIT_FAILED;
+    if (!meta_read) {
+      fprintf(stderr, "dorv-summary: %s, %s\n", rule_meta.c_str(), message);
+      return EXIT_FAILED;
+    }
+  }
   char run_time[32];
   report_time(report, run_time, sizeof run_time);
-  const PageSource source = {report.c_str(),
-                             code.empty() ? "57026.INF or 57025.INF" : info_name.c_str(), run_time,
-                             texts_open ? long_texts.c_str() : ""};
+  model.source = {report.c_str(),    code.empty() ? "57026.INF or 57025.INF" : info_name.c_str(),
+                  run_time,          texts_open ? long_texts.c_str() : "",
+                  rule_meta.c_str(), previous.c_str()};
+  decide_verdict(&model);
 
   FILE *out = fopen(page.c_str(), "w");
   if (!out) {
     fprintf(stderr, "dorv-summary: %s: cannot create the page\n", page.c_str());
     return EXIT_FAILED;
   }
-  const bool written = write_page(out, &source, &report_summary, &info_file);
+  const bool written = write_page(out, &model);
   if (fclose(out) != 0 || !written) {
     fprintf(stderr, "dorv-summary: %s: cannot write the page\n", page.c_str());
     remove(page.c_str());
     return EXIT_FAILED;
   }
-  const unsigned long lines = report_summary.failure_lines;
-  const int rules = report_summary.rule_count;
-  printf("%s: %lu failure %s, %d %s; page written to %s\n", report.c_str(), lines,
-         lines == 1 ? "line" : "lines", rules, rules == 1 ? "rule" : "rules", page.c_str());
-  return EXIT_PAGE_WRITTEN;
+  printf("%s\n", model.verdict.line);
+  return fflush(stdout) == 0 && !ferror(stdout) ? EXIT_PAGE_WRITTEN : EXIT_FAILED;
 }
