@@ -229,6 +229,7 @@ std::string program_path(const std::string &record_code) {
     return path;
   }
   if (record_code == "dorv-summary") return PROGRAM_SUMMARY;
+  if (record_code == "dorv-check") return PROGRAM_CHECK;
   return record_code == "57026" ? PROGRAM_57026 : PROGRAM_57025;
 }
 std::string source_data_dir() {

@@ -104,7 +104,8 @@ std::string comma_joined(const std::vector<std::string> &values, bool quoted = f
 // Each value left-justified in its width (a longer value is kept whole).
 std::string fixed_joined(const std::vector<std::string> &values, const std::vector<size_t> &widths);
 
-// Path of the built program of a record code (or of "dorv-summary"): under
+// Path of the built program of a record code (or of "dorv-summary",
+// "dorv-check"): under
 // a launcher with DORV_TEST_PROGRAMS set, the program in that folder.
 std::string program_path(const std::string &record_code);
 // True when the programs run through a launcher (DORV_TEST_LAUNCHER: "wine"

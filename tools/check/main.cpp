@@ -155,8 +155,9 @@ bool keep_country(int country) {
 int ask_country(void) {
   char line[LINE_SIZE];
   for (;;) {
-    printf("In which country is the institution? 1 England, 2 Scotland, 3 Wales,\n"
-           "4 Northern Ireland. Type its number and press Enter (asked once only):\n");
+    printf(
+        "In which country is the institution? 1 England, 2 Scotland, 3 Wales,\n"
+        "4 Northern Ireland. Type its number and press Enter (asked once only):\n");
     fflush(stdout);
     if (!read_typed_line(line, sizeof line)) return 0;
     plain_name(line);

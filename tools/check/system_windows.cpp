@@ -1,8 +1,8 @@
 // dorv-check's system part on Windows. The process's code page is UTF-8
 // (the programs' manifest), so its narrow names are UTF-8 and are widened
 // for the system calls.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -150,7 +150,7 @@ bool open_page(const char *page) {
 
 void full_name(const char *name, char *full, size_t size) {
   wchar_t given[NAME_SIZE], whole[NAME_SIZE];
-  const DWORD n = widened(given, NAME_SIZE, name) ? GetFullPathNameW(given, NAME_SIZE, whole, nullptr)
-                                                  : 0;
+  const DWORD n =
+      widened(given, NAME_SIZE, name) ? GetFullPathNameW(given, NAME_SIZE, whole, nullptr) : 0;
   if (n == 0 || n >= NAME_SIZE || !narrowed(full, size, whole)) snprintf(full, size, "%s", name);
 }
