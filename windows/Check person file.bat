@@ -2,7 +2,7 @@
 rem Checks a person data file with 57025: drop the file on this one, or open
 rem this one and type the file's name (or drag the file into the window).
 rem The program, the reference files and the run's files are those of this
-rem folder; windows.txt says more.
+rem folder; README.html says more.
 "%~dp0dorv-check.exe" person %*
 echo.
 pause
