@@ -1,8 +1,9 @@
 // dorv-check's system part on Windows. The process's code page is UTF-8
 // (the programs' manifest), so its narrow names are UTF-8 and are widened
 // for the system calls.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
