@@ -843,6 +843,94 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-lnone.csv"}}),
     [](const testing::TestParamInfo<Refused> &i) { return std::string(i.param.name); });
 
+// The lines of a text, each with its line end.
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+  return lines;
+}
+
+// Progress between two runs: a failure is known by its identifiers, field and
+// rule, so records put in before it (which move every line) leave it open; a
+// record that no longer fails counts its failures fixed; a second copy of a
+// failing record counts its failures new, as often as they stand.
+TEST(SummaryPage, CountsTheProgressSinceTheLastCheck) {
+  WorkDir dir;
+  dir.copy_shipped_data("57026");
+  const std::vector<std::string> faulty = lines_of(shipped_file("sample-contract-mistakes.csv"));
+  const std::vector<std::string> clean = lines_of(shipped_file("sample-contract.csv"));
+  std::string data;
+  for (const std::string &line : faulty) data += line;
+  dir.write("data.csv", data);
+  dir.run("57026", {"data.csv", "-uc", "-g1"});
+  dir.write("last.err", dir.read("57026.err"));
+  // A clean record first, the first record (a wrong check character) made
+  // clean, and the third (a wrong start date) once more at the end.
+  data = clean[1] + clean[0];
+  for (size_t i = 1; i < faulty.size(); ++i) data += faulty[i];
+  data += faulty[2];
+  dir.write("data.csv", data);
+  dir.run("57026", {"data.csv", "-uc", "-g1"});
+  RunResult r = summarise(dir, {"57026.err", "--since", "last.err"});
+  ASSERT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, "Not ready to submit: 11 errors in 10 records\n");
+  const std::string page = dir.read("57026.html");
+  EXPECT_EQ(page_value(page, "since"), "Since the last check: 1 fixed, 1 new, 10 still open");
+  EXPECT_NE(headline(page).second.find("Since the last check: 1 fixed, 1 new, 10 still open"),
+            std::string::npos);
+  // Per rule: fixed, new, still open.
+  std::map<std::string, std::string> rows;
+  const std::regex row(
+      "<tr id=\"progress-(row-[0-9]+|total)\">.*?<td class=\"n fixed\">([0-9]+)"
+      "</td><td class=\"n new\">([0-9]+)</td><td class=\"n open\">([0-9]+)<");
+  for (std::sregex_iterator i(page.begin(), page.end(), row), end; i != end; ++i)
+    rows[(*i)[1]] = std::string((*i)[2]) + " " + std::string((*i)[3]) + " " + std::string((*i)[4]);
+  EXPECT_EQ(rows.size(), 12u);  // the rules of both reports and the total
+  EXPECT_EQ(rows["row-030949"], "1 0 0");
+  EXPECT_EQ(rows["row-030985"], "0 1 1");
+  EXPECT_EQ(rows["row-030940"], "0 0 1");
+  EXPECT_EQ(rows["total"], "1 1 10");
+  // The worklist marks the copy at the end new, not the record it copies.
+  EXPECT_EQ(occurrences(page, "<tr class=\"failure new\">"), 1u);
+  const size_t copy = page.find("<tr class=\"record\" id=\"record-00000014\">");
+  ASSERT_NE(copy, std::string::npos);
+  EXPECT_EQ(page.find("<tr class=\"failure new\"><td class=\"nw\">022 STARTCON</td>"),
+            page.find("<tr class=\"failure", copy));
+  EXPECT_EQ(page.find("record-00000001"), std::string::npos);
+}
+
+// What --since refuses: an earlier report of the other program, and one with
+// more different failures than the comparison holds.
+TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
+  WorkDir dir;
+  dir.write("57025.err", std::string(PERSON_HEADER) + PERSON_LINE);
+  dir.write("contract.err",
+            "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of "
+            "Rule\n00000001,\"0911446623371\",C1,004,STAFFID,030949,0099,\"<x>\","
+            "\"T\"\n");
+  RunResult r = summarise(dir, {"57025.err", "--since", "contract.err"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err,
+            "dorv-summary: contract.err: not a report of the same program as 57025.err (it "
+            "is a report of 57026)\n");
+  EXPECT_FALSE(dir.exists("57025.html"));
+  // One failure of each of 196,609 staff identifiers.
+  std::string many = PERSON_HEADER;
+  char line[128];
+  for (int i = 0; i <= 196608; ++i) {
+    snprintf(line, sizeof line, "%08d,\"%013d\",003,STAFFID,030893,0099,\"<x>\",\"T\"\n", i + 1, i);
+    many += line;
+  }
+  dir.write("many.err", many);
+  r = summarise(dir, {"57025.err", "--since", "many.err"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err,
+            "dorv-summary: many.err, line 196610: more different failures than the 196608 "
+            "that the progress can compare\n");
+  EXPECT_FALSE(dir.exists("57025.html"));
+}
+
 // 100,000 failures: the page keeps its charts and tables aggregated and its
 // examples to ten a rule, so it stays far below its bound of 1 MB (it holds
 // one row per rule and field, whatever the report's length).
