@@ -843,6 +843,59 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-lnone.csv"}}),
     [](const testing::TestParamInfo<Refused> &i) { return std::string(i.param.name); });
 
+// The page is UTF-8: a data file's name and values in UTF-8 show as their
+// letters, and only bytes that are not valid UTF-8 are escaped.
+TEST(SummaryPage, ShowsUtf8AsItIsAndEscapesOtherBytes) {
+  const struct {
+    const char *value;  // in the report, between < and >
+    const char *shown;  // on the page
+  } cases[] = {
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA"},  // Łódź
+      {"\xE2\x82\xAC"
+       "5 \xF0\x9F\x98\x80",
+       "\xE2\x82\xAC"
+       "5 \xF0\x9F\x98\x80"},                        // € and an emoji
+      {"caf\xE9", "caf\\xE9"},                       // Latin-1
+      {"ab\xC5", "ab\\xC5"},                         // cut inside a letter
+      {"\xC0\xAF", "\\xC0\\xAF"},                    // an overlong form
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+      {"\xBF"
+       "a\x01",
+       "\\xBFa\\x01"},  // a stray continuation, a control
+  };
+  std::string report = std::string(PERSON_HEADER);
+  int line = 0;
+  for (const auto &c : cases) {
+    char start[64];
+    snprintf(start, sizeof start, "%08d,\"0910022423756\",003,STAFFID,030893,0099,\"<", ++line);
+    report += std::string(start) + c.value + ">\",\"Text.\"\n";
+  }
+  WorkDir dir;
+  dir.write("57025.err", report);
+  dir.write("57025.INF",
+            "[Args]\nArg000=57025\nArg001=\xC5\x81\xC3\xB3"
+            "d\xC5\xBA.csv\nArg002=-uc\n");
+  RunResult r = summarise(dir, {"57025.err"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string page = dir.read("57025.html");
+  EXPECT_EQ(page_value(page, "data-file"),
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA.csv");
+  line = 0;
+  for (const auto &c : cases) {
+    char cell[64];
+    snprintf(cell, sizeof cell, "<tr><td class=\"n\">%08d</td>", ++line);
+    const size_t row = page.find(cell);
+    ASSERT_NE(row, std::string::npos) << cell;
+    const std::string shown = std::string("<td class=\"v\">&lt;") + c.shown + "&gt;</td></tr>";
+    EXPECT_EQ(page.find(shown, row), page.find("<td class=\"v\">&lt;", row)) << c.shown;
+  }
+}
+
 // The lines of a text, each with its line end.
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
@@ -931,9 +984,9 @@ TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
   EXPECT_FALSE(dir.exists("57025.html"));
 }
 
-// 100,000 failures: the page keeps its charts and tables aggregated and its
-// examples to ten a rule, so it stays far below its bound of 1 MB (it holds
-// one row per rule and field, whatever the report's length).
+// 100,000 failures: the page keeps its charts and tables aggregated, its
+// examples to ten a rule and its records to fix to a thousand, so it stays
+// below its bound of 1 MB whatever the report's length.
 TEST(SummaryPage, LargeReportGivesASmallPageWithTheRightCounts) {
   const size_t page_bound = 1000000;
   WorkDir dir;
@@ -947,6 +1000,11 @@ TEST(SummaryPage, LargeReportGivesASmallPageWithTheRightCounts) {
   EXPECT_GE(report.lines, 100000u);
   expect_page_matches_run(dir, "57026", page);
   EXPECT_LT(page.size(), page_bound);
+  // The records to fix: the first thousand in full, then how many more.
+  EXPECT_EQ(occurrences(page, "<tr class=\"record\""), 1000u);
+  EXPECT_NE(page.find("The first 1000 records in full; " + std::to_string(report.records - 1000) +
+                      " more records have failures."),
+            std::string::npos);
 }
 
 }  // namespace
