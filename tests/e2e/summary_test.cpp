@@ -896,6 +896,100 @@ TEST(SummaryPage, ShowsUtf8AsItIsAndEscapesOtherBytes) {
   }
 }
 
+// The verdict of runs written by hand: warnings do not block a file, and the
+// rules a run without a country did not check come from the rule metadata,
+// which the page can do without but a file named with -r must be.
+struct HandWrittenRun {
+  const char *name;
+  const char *country;   // the run's switch, "" for none
+  const char *metadata;  // 57025rm.csv beside the report, null for none
+  std::vector<std::string> switches;
+  int status;
+  const char *out;
+  const char *err;
+  const char *shown;  // on the page
+};
+
+class SummaryOfHandWrittenRun : public testing::TestWithParam<HandWrittenRun> {};
+
+TEST_P(SummaryOfHandWrittenRun, GivesItsVerdict) {
+  const HandWrittenRun &h = GetParam();
+  WorkDir dir;
+  dir.write("57025.err",
+            std::string(PERSON_HEADER) +
+                "00000002,\"0910022423756\",004,BIRTHDTE,030896,0009,\"<19000101>\",\"Old.\"\n");
+  dir.write("57025.INF", std::string("[Args]\nArg000=57025\nArg001=data.csv\nArg002=-uc\n") +
+                             (h.country[0] ? std::string("Arg003=") + h.country + "\n" : "") +
+                             "[Main]\nNumberOfRecords=3\nNumberOfErrors=0\nNumberOfWarnings=1\n");
+  if (h.metadata) dir.write("57025rm.csv", h.metadata);
+  dir.write("bad.csv", "rule,field,name,severity,list\n");
+  std::vector<std::string> args = h.switches;
+  args.insert(args.begin(), "57025.err");
+  RunResult r = summarise(dir, args);
+  EXPECT_EQ(r.status, h.status) << r;
+  EXPECT_EQ(r.out, h.out);
+  EXPECT_EQ(r.err, h.err);
+  EXPECT_EQ(dir.exists("57025.html"), h.status == 0);
+  if (h.status == 0) {
+    EXPECT_NE(dir.read("57025.html").find(h.shown), std::string::npos) << h.shown;
+  }
+}
+
+const char ONE_COUNTRY_RULE[] =
+    "rule,field,name,severity,countries,list\n30924,18,ABLWELSH,error,"
+    "124,\n30893,3,STAFFID,error,,\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SummaryOfHandWrittenRun,
+    testing::Values(
+        HandWrittenRun{"WarningsDoNotBlock",
+                       "-G2",
+                       nullptr,
+                       {},
+                       0,
+                       "Ready to submit, with 1 warning\n",
+                       "",
+                       "<p class=\"ready\" id=\"verdict\"><strong>Ready to submit, with 1 "
+                       "warning</strong>. The run finished and found no error in its 3 records "
+                       "under -g2 (Scotland); its warnings are listed below, to look over.</p>"},
+        HandWrittenRun{"NoCountryNoMetadata",
+                       "",
+                       nullptr,
+                       {},
+                       0,
+                       "No country was chosen: the rules that depend on it were not checked; run "
+                       "again with -g1 England, -g2 Scotland, -g3 Wales or -g4 Northern Ireland\n",
+                       "",
+                       "id=\"unchecked-unknown\">The rule metadata file 57025rm.csv could not "
+                       "be read, so the page cannot name the rules"},
+        HandWrittenRun{"NoCountryMetadataNamed",
+                       "-g6",
+                       nullptr,
+                       {"-rmeta.csv"},
+                       1,
+                       "",
+                       "dorv-summary: meta.csv: cannot open the rule metadata\n",
+                       ""},
+        HandWrittenRun{"NoCountryMetadataBeside",
+                       "",
+                       ONE_COUNTRY_RULE,
+                       {},
+                       0,
+                       "No country was chosen: 1 rule was not checked; run again with -g1 "
+                       "England, -g2 Scotland, -g3 Wales or -g4 Northern Ireland\n",
+                       "",
+                       "these 1 of the 2 rules were not checked"},
+        HandWrittenRun{"MetadataOfAnotherLayout",
+                       "-g1",
+                       ONE_COUNTRY_RULE,
+                       {"-r", "bad.csv"},
+                       1,
+                       "",
+                       "dorv-summary: bad.csv, line 1: not the header "
+                       "rule,field,name,severity,countries,list\n",
+                       ""}),
+    [](const testing::TestParamInfo<HandWrittenRun> &i) { return std::string(i.param.name); });
+
 // The lines of a text, each with its line end.
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
