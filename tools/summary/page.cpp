@@ -528,7 +528,7 @@ const char CHOOSE_COUNTRY[] =
     "-g3 Wales or -g4 Northern Ireland.";
 
 // The explanation after the verdict line of a run that finished.
-void write_finished_verdict(Page *p, const Verdict &v) {
+void write_finished_verdict(Page *p, const Verdict &v, const ReportSummary &s) {
   put(p, "<strong>");
   write_text(p, v.line);
   put(p, "</strong>. ");
@@ -555,9 +555,12 @@ void write_finished_verdict(Page *p, const Verdict &v) {
       putf(p, "The run finished and checked its %lu %s under ", v.records,
            plural(v.records, "record", "records"));
       write_countries(p, v.countries);
-      put(p,
-          ": fix the records listed under <a href=\"#records-to-fix\">Records to fix</a>, and "
-          "check the file again.");
+      if (s.rule_count > 0)
+        put(p,
+            ": fix the records listed under <a href=\"#records-to-fix\">Records to fix</a>, and "
+            "check the file again.");
+      else
+        put(p, ": fix the lines listed under Data structure errors, and check the file again.");
       break;
     default:
       putf(p, "The run finished and found no error in its %lu %s under ", v.records,
@@ -634,7 +637,7 @@ void write_verdict(Page *p, const RunModel &m) {
       write_lines_named(p, s);
       break;
     default:
-      write_finished_verdict(p, v);
+      write_finished_verdict(p, v, s);
       break;
   }
   const Progress &g = m.progress;
