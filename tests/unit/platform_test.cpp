@@ -330,3 +330,41 @@ TEST(RecordRemove, ReadOnlyOrMissingAndThroughAnOwnLink) {
 }
 
 }  // namespace
+
+// The last report kept beside the next one: a plain file is renamed over
+// the kept one, a link in either name is neither followed nor moved, and in
+// a drop folder another user's file stays where it is.
+TEST(RecordKeep, RenamesOnlyAPlainFileOfTheFolder) {
+  WorkDir dir;
+  char here[PLATFORM_PATH_SIZE];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  dir.write("57026.err", "new\n");
+  dir.write("57026-previous.err", "old\n");
+  EXPECT_TRUE(record_keep("57026.err", "57026-previous.err"));
+  EXPECT_EQ(dir.read("57026-previous.err"), "new\n");
+  EXPECT_FALSE(dir.exists("57026.err"));
+  errno = 0;
+  EXPECT_FALSE(record_keep("57026.err", "57026-previous.err"));
+  EXPECT_EQ(errno, ENOENT);
+
+  dir.write("private", "kept\n");
+  ASSERT_EQ(symlink("private", dir.file("57026.err").c_str()), 0);
+  errno = 0;
+  EXPECT_FALSE(record_keep("57026.err", "57026-previous.err"));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(dir.read("57026.err"), "kept\n");  // still the link
+  EXPECT_EQ(dir.read("57026-previous.err"), "new\n");
+  EXPECT_FALSE(record_keep("../57026.err", "57026-previous.err"));
+
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    dir.write("57025.err", "theirs\n");
+    ASSERT_EQ(chown(dir.file("57025.err").c_str(), kOther, kOther), 0);
+    errno = 0;
+    EXPECT_FALSE(record_keep("57025.err", "57025-previous.err"));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(dir.read("57025.err"), "theirs\n");
+  }
+  ASSERT_EQ(chdir(here), 0);
+}
