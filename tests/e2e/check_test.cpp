@@ -3,6 +3,7 @@
 // check folder, the country is asked once and kept, and the next check of
 // the same file is compared with the last.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -70,6 +71,30 @@ TEST(Check, KeepsTheCountryAndComparesTheNextCheckOfTheSameFile) {
   EXPECT_TRUE(contains(dir.read("57026.INF"), "=-g2\n")) << dir.read("57026.INF");
   EXPECT_FALSE(contains(dir.read("57026.INF"), "=-g1\n")) << dir.read("57026.INF");
   EXPECT_TRUE(contains(dir.read("dorv-check.ini"), "\ncountry=1\n"));
+
+  // Where there is a display the page is opened, not named; a browser that
+  // fails to open it leaves the name printed.
+  const WorkDir bin;
+  bin.write("xdg-open", "#!/bin/sh\necho \"$1\" >>\"" + dir.file("opened") + "\"\nexit $FAIL\n");
+  ASSERT_EQ(chmod(bin.file("xdg-open").c_str(), 0755), 0);
+  setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+  setenv("DISPLAY", ":9", 1);
+  setenv("FAIL", "0", 1);
+  RunResult opened = dir.run_command(check, {"dorv-check", "contract", "other.csv"});
+  EXPECT_EQ(opened.status, 1) << opened;
+  EXPECT_EQ(dir.read("opened"), "57026.html\n");
+  EXPECT_FALSE(contains(opened.out, "The summary page")) << opened;
+  setenv("FAIL", "3", 1);
+  RunResult unopened = dir.run_command(check, {"dorv-check", "contract", "other.csv"});
+  EXPECT_TRUE(contains(unopened.out, page_line)) << unopened;
+
+  // A run that stops before its report leaves no page; the status is the
+  // program's.
+  dir.remove("postcode.csv");
+  RunResult stopped = dir.run_command(check, {"dorv-check", "contract", "other.csv"});
+  EXPECT_EQ(stopped.status, 255) << stopped;
+  EXPECT_TRUE(contains(stopped.err, "Can't open: postcode.csv")) << stopped;
+  EXPECT_FALSE(contains(stopped.out, "The summary page")) << stopped;
 }
 
 // The ZIP's command file under wine: a file dropped on it (its name after
