@@ -978,7 +978,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "No country was chosen: 1 rule was not checked; run again with -g1 "
                        "England, -g2 Scotland, -g3 Wales or -g4 Northern Ireland\n",
                        "",
-                       "these 1 of the 2 rules were not checked"},
+                       "so it did not check the 1 rule below (of the 2 rules of the record)"},
         HandWrittenRun{"MetadataOfAnotherLayout",
                        "-g1",
                        ONE_COUNTRY_RULE,

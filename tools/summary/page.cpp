@@ -661,8 +661,11 @@ void write_unchecked_rules(Page *p, const RunModel &m) {
     put(p, "</p>\n");
     return;
   }
-  putf(p, "<p>The run was given no country switch, so these %d of the %d rules were not checked. ",
-       meta.country_rule_count, meta.rule_count);
+  putf(p,
+       "<p>The run was given no country switch, so it did not check the %d %s below (of the %d "
+       "rules of the record). ",
+       meta.country_rule_count, plural((unsigned long)meta.country_rule_count, "rule", "rules"),
+       meta.rule_count);
   put(p, CHOOSE_COUNTRY);
   put(p,
       "</p>\n<table id=\"unchecked-rules\">\n<tr><th>Rule</th><th>Severity</th><th>Field</th>"
