@@ -1078,6 +1078,35 @@ TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
   EXPECT_FALSE(dir.exists("57025.html"));
 }
 
+// The records to fix share a pool of 20,000 failures: a record that no longer
+// fits it says how many of its failures are left out, and the records after
+// it are counted, not listed.
+TEST(SummaryPage, KeepsTheRecordsToFixWithinTheirPool) {
+  std::string report = PERSON_HEADER;
+  char line[128];
+  const int records = 900, failures_each = 24;
+  for (int r = 1; r <= records; ++r)
+    for (int f = 1; f <= failures_each; ++f) {
+      snprintf(line, sizeof line, "%08d,\"%013d\",%03d,F%d,030893,0099,\"<x>\",\"T\"\n", r, r, f,
+               f);
+      report += line;
+    }
+  WorkDir dir;
+  dir.write("57025.err", report);
+  RunResult r = summarise(dir, {"57025.err"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string page = dir.read("57025.html");
+  // 833 records of 24 and 8 failures of the 834th fill the pool.
+  EXPECT_EQ(occurrences(page, "<tr class=\"record\""), 834u);
+  EXPECT_EQ(occurrences(page, "<tr class=\"failure\">"), 20000u);
+  const size_t last = page.find("<tr class=\"record\" id=\"record-00000834\">");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(page.find("<tr><td colspan=\"4\">and 16 more failures of this record</td></tr>", last),
+            std::string::npos);
+  EXPECT_NE(page.find("The first 834 records are listed; 66 more records have failures."),
+            std::string::npos);
+}
+
 // 100,000 failures: the page keeps its charts and tables aggregated, its
 // examples to ten a rule and its records to fix to a thousand, so it stays
 // below its bound of 1 MB whatever the report's length.
@@ -1096,8 +1125,8 @@ TEST(SummaryPage, LargeReportGivesASmallPageWithTheRightCounts) {
   EXPECT_LT(page.size(), page_bound);
   // The records to fix: the first thousand in full, then how many more.
   EXPECT_EQ(occurrences(page, "<tr class=\"record\""), 1000u);
-  EXPECT_NE(page.find("The first 1000 records in full; " + std::to_string(report.records - 1000) +
-                      " more records have failures."),
+  EXPECT_NE(page.find("The first 1000 records are listed; " +
+                      std::to_string(report.records - 1000) + " more records have failures."),
             std::string::npos);
 }
 

@@ -729,7 +729,7 @@ void write_worklist(Page *p, const RunModel &m) {
   const unsigned long more = s.failing_records - (unsigned long)w.record_count;
   if (more > 0)
     putf(p,
-         "<p class=\"more\" id=\"records-more\">The first %d records in full; %lu more %s "
+         "<p class=\"more\" id=\"records-more\">The first %d records are listed; %lu more %s "
          "failures.</p>\n",
          w.record_count, more, plural(more, "record has", "records have"));
 }
