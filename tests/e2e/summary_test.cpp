@@ -1047,8 +1047,9 @@ TEST(SummaryPage, CountsTheProgressSinceTheLastCheck) {
   EXPECT_EQ(page.find("record-00000001"), std::string::npos);
 }
 
-// What --since refuses: an earlier report of the other program, and one with
-// more different failures than the comparison holds.
+// What --since refuses: an earlier report of the other program, a page over
+// the earlier report, and one with more different failures than the
+// comparison holds.
 TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
   WorkDir dir;
   dir.write("57025.err", std::string(PERSON_HEADER) + PERSON_LINE);
@@ -1062,6 +1063,12 @@ TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
             "dorv-summary: contract.err: not a report of the same program as 57025.err (it "
             "is a report of 57026)\n");
   EXPECT_FALSE(dir.exists("57025.html"));
+  // Nor is the page written over the earlier report.
+  const std::string earlier = dir.read("contract.err");
+  r = summarise(dir, {"57025.err", "--since", "contract.err", "-o", "./contract.err"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err, "dorv-summary: ./contract.err: the page would replace the earlier report\n");
+  EXPECT_EQ(dir.read("contract.err"), earlier);
   // One failure of each of 196,609 staff identifiers.
   std::string many = PERSON_HEADER;
   char line[128];

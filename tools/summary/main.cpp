@@ -165,6 +165,11 @@ int main(int argc, char **argv) {
       fprintf(stderr, "dorv-summary: %s: cannot open the earlier report\n", previous.c_str());
       return EXIT_FAILED;
     }
+    if (page_replaces(earlier, page, "earlier report")) {
+      fclose(earlier);
+      fclose(in);
+      return EXIT_FAILED;
+    }
     const FailureSink keys = previous_sink(&model);
     const bool earlier_read =
         read_report(earlier, &previous_summary, &keys, message, sizeof message);
