@@ -1049,7 +1049,7 @@ TEST(SummaryPage, CountsTheProgressSinceTheLastCheck) {
 
 // What --since refuses: an earlier report of the other program, a page over
 // the earlier report, and one with more different failures than the
-// comparison holds.
+// comparison holds; an empty one it passes over.
 TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
   WorkDir dir;
   dir.write("57025.err", std::string(PERSON_HEADER) + PERSON_LINE);
@@ -1063,6 +1063,16 @@ TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
             "dorv-summary: contract.err: not a report of the same program as 57025.err (it "
             "is a report of 57026)\n");
   EXPECT_FALSE(dir.exists("57025.html"));
+  // An empty earlier report (its run stopped during its start) gives nothing
+  // to compare, and the page says so.
+  dir.write("empty.err", "");
+  r = summarise(dir, {"57025.err", "--since", "empty.err"});
+  EXPECT_EQ(r.status, 0) << r;
+  const std::string page = dir.read("57025.html");
+  EXPECT_NE(page.find("id=\"earlier-empty\">The earlier report empty.err is empty"),
+            std::string::npos);
+  EXPECT_EQ(page.find("Since the last check"), std::string::npos);
+  dir.remove("57025.html");
   // Nor is the page written over the earlier report.
   const std::string earlier = dir.read("contract.err");
   r = summarise(dir, {"57025.err", "--since", "contract.err", "-o", "./contract.err"});

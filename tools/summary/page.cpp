@@ -797,6 +797,13 @@ void write_notes(Page *p, const RunModel &m) {
            errors, warnings);
     }
   }
+  if (m.progress.earlier_empty) {
+    put(p, "<p class=\"note\" id=\"earlier-empty\">The earlier report ");
+    write_text(p, src.previous_name);
+    put(p,
+        " is empty: its run stopped during its start, so there is nothing to compare this run "
+        "with.</p>\n");
+  }
   if (src.long_text_name[0] != '\0') {
     int missing = 0;
     for (int i = 0; i < s.rule_count; ++i) missing += s.rules[i].long_text[0] == '\0';
