@@ -506,20 +506,18 @@ const char *tone_class(Tone tone) {
   }
 }
 
-// The countries whose switches the run was given, as "-g1 (England)".
+// Countries as their switches and names: "-g1 (England) and -g3 (Wales)".
 const char *const COUNTRIES[] = {"England", "Scotland", "Wales", "Northern Ireland"};
 
 void write_countries(Page *p, unsigned countries) {
-  int written = 0;
   int count = 0;
   for (int d = 0; d < 4; ++d) count += (countries >> d) & 1;
+  int written = 0;
   for (int d = 0; d < 4; ++d) {
     if (!((countries >> d) & 1)) continue;
-    if (written > 0)
-      put(p, ++written == count ? " and " : ", ");
-    else
-      ++written;
+    if (written > 0) put(p, written == count - 1 ? " and " : ", ");
     putf(p, "-g%d (%s)", d + 1, COUNTRIES[d]);
+    ++written;
   }
 }
 
