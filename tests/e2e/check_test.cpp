@@ -88,13 +88,15 @@ TEST(Check, KeepsTheCountryAndComparesTheNextCheckOfTheSameFile) {
   RunResult unopened = dir.run_command(check, {"dorv-check", "contract", "other.csv"});
   EXPECT_TRUE(contains(unopened.out, page_line)) << unopened;
 
-  // A run that stops before its report leaves no page; the status is the
-  // program's.
+  // A run that stops at its start still shows its page, which says so; the
+  // status is the program's.
   dir.remove("postcode.csv");
   RunResult stopped = dir.run_command(check, {"dorv-check", "contract", "other.csv"});
   EXPECT_EQ(stopped.status, 255) << stopped;
   EXPECT_TRUE(contains(stopped.err, "Can't open: postcode.csv")) << stopped;
-  EXPECT_FALSE(contains(stopped.out, "The summary page")) << stopped;
+  EXPECT_TRUE(
+      contains(stopped.out, "\nThe run did not finish: it stopped during its start\n" + page_line))
+      << stopped;
 }
 
 // The ZIP's command file under wine: a file dropped on it (its name after
