@@ -8,10 +8,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e.h"
@@ -52,6 +56,39 @@ std::vector<std::string> names_after(const WorkDir &dir, const std::string &pref
   closedir(folder);
   return names;
 }
+
+// Sets or clears the immutable flag of a file or a folder (root, on a file
+// system that has the flag): an immutable file cannot be removed, nor can a
+// name in an immutable folder, so a deletion fails as a locked file's would.
+bool set_immutable(const std::string &path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+// The flag for the rest of a test, cleared however it ends.
+class Immutable {
+ public:
+  explicit Immutable(std::string path) : path_(std::move(path)), set_(set_immutable(path_, true)) {}
+  ~Immutable() {
+    if (set_) set_immutable(path_, false);
+  }
+  Immutable(const Immutable &) = delete;
+  Immutable &operator=(const Immutable &) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::string path_;
+  bool set_;
+};
+const char *const kNoImmutableFlag = "the file system of the work folder has no immutable flag";
 
 class WindowsRecords : public testing::Test {
  protected:
@@ -134,6 +171,27 @@ TEST_F(WindowsRecords, FolderOwnersControlFileIsReadBack) {
   EXPECT_NE(control.find("Name=Planted\n"), std::string::npos) << control;
   EXPECT_NE(control.find("NumberOfRecords="), std::string::npos) << control;
   EXPECT_TRUE(names_after(dir, std::string(kControl) + ".").empty());
+}
+
+// Another user's information file in a folder that lets no name be made or
+// removed (as a folder where the user may write files but not delete them):
+// it can be neither removed nor replaced, and is never written into, so the
+// run stops before it reads any data.
+TEST_F(WindowsRecords, AnotherUsersRecordThatStaysStopsTheRun) {
+  dir.write("57026.INF", kPlanted);
+  ASSERT_EQ(chown(dir.file("57026.INF").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(chmod(dir.file("57026.INF").c_str(), 0666), 0);
+  // The user's own report, written in place, and the files in which the
+  // harness keeps a run's input and output.
+  for (const char *name : {"57026.err", ".stdin", ".stdout", ".stderr"}) dir.write(name, "");
+  Immutable kept(dir.path());
+  if (!kept.set()) GTEST_SKIP() << kNoImmutableFlag;
+  RunResult r = dir.run("57026", kArgs);
+  EXPECT_EQ(r.status, 255) << r;
+  const std::string stop = "Can't write: 57026.INF\n57026- Internal Error: #5\n";
+  EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), stop.size())), stop) << r;
+  EXPECT_EQ(r.out.find("Complete."), std::string::npos) << r;
+  EXPECT_EQ(dir.read("57026.INF"), kPlanted);
 }
 
 }  // namespace
