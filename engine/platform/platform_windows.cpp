@@ -31,7 +31,6 @@
 #include <io.h>
 #include <winternl.h>
 
-#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -246,77 +245,73 @@ bool entry_kind(HANDLE entry, FILE_ATTRIBUTE_TAG_INFO *tag) {
   return true;
 }
 
-// Puts the text of the link `link`, the part path[at, stop) of `path`, in
-// that part's place, so that `path` is the full name to follow next. Symbolic
-// links and junctions are read; any other kind of link (a WSL link) is one
-// that Windows cannot follow either.
-bool follow_link(HANDLE link, wchar_t (&path)[PLATFORM_PATH_SIZE], size_t at, size_t stop) {
-  alignas(8) unsigned char data[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
-  DWORD got = 0;
-  if (!DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data, sizeof data, &got, nullptr))
-    return fail(EACCES);
-  ULONG tag;
-  USHORT offset, length;
-  memcpy(&tag, data, sizeof tag);
-  memcpy(&offset, data + 8, sizeof offset);
-  memcpy(&length, data + 10, sizeof length);
-  size_t text_at = 0;
-  bool relative = false;
-  if (tag == IO_REPARSE_TAG_SYMLINK && got >= 20) {
-    ULONG flags;
-    memcpy(&flags, data + 16, sizeof flags);
-    relative = (flags & SYMLINK_FLAG_RELATIVE) != 0;
-    text_at = 20;
-  } else if (tag == IO_REPARSE_TAG_MOUNT_POINT && got >= 16) {
-    text_at = 16;
-  } else {
-    return fail(EACCES);
-  }
-  const size_t count = length / sizeof(wchar_t);
-  if (count == 0) return fail(ENOENT);
-  if (text_at + offset + length > got || count >= PLATFORM_PATH_SIZE) return fail(ENAMETOOLONG);
-  wchar_t text[PLATFORM_PATH_SIZE];
-  memcpy(text, data + text_at + offset, length);
-  text[count] = L'\0';
-
-  // What comes before the text: the folder of the link for a relative
-  // text, the root of its drive for one that starts with a separator, and
-  // the Win32 form of an absolute text ("\??\C:\x", "\??\UNC\server\x",
-  // "\??\Volume{...}\x").
+// Puts the text of a link, the part path[at, stop) of `path`, in that part's
+// place, so that `path` is the full name to follow next: a relative text
+// from the link's folder (or, when it starts with a separator, from the root
+// of its drive), an absolute one ("\??\C:\x", "\??\UNC\server\x",
+// "\??\Volume{...}\x") in its Win32 form. ".." in the text goes back
+// from the link's own folder, as Windows reads it. False, with errno, for
+// any other text (a name of the native namespace) or one too long.
+bool put_link_text(wchar_t (&path)[PLATFORM_PATH_SIZE], size_t at, size_t stop, const wchar_t *text,
+                   bool relative) {
   wchar_t joined[PLATFORM_PATH_SIZE];
-  size_t prefix = 0;
   const wchar_t *tail = text;
-  if (relative && text[0] == L'\\') {
-    prefix = root_length(path) - 1;
-  } else if (relative) {
-    prefix = at;
+  size_t n = 0;  // of joined, the part before the text
+  if (text[0] == L'\0') return fail(ENOENT);
+  if (relative) {
+    n = text[0] == L'\\' ? root_length(path) - 1 : at;
+    memcpy(joined, path, n * sizeof(wchar_t));
   } else if (wcsncmp(text, L"\\??\\", 4) == 0) {
     tail = text + 4;
     if (_wcsnicmp(tail, L"UNC\\", 4) == 0) {
       tail += 3;
-      wcscpy(joined, L"\\");
-      prefix = SIZE_MAX;
+      joined[n++] = L'\\';
     } else if (!drive_root(tail, 0)) {
-      wcscpy(joined, L"\\\\?\\");
-      prefix = SIZE_MAX;
+      memcpy(joined, L"\\\\?\\", 4 * sizeof(wchar_t));
+      n = 4;
     }
   } else {
     return fail(ENOENT);
-  }
-  size_t n = 0;
-  if (prefix == SIZE_MAX) {
-    n = wcslen(joined);
-  } else {
-    memcpy(joined, path, prefix * sizeof(wchar_t));
-    n = prefix;
   }
   const size_t tail_length = wcslen(tail), rest_length = wcslen(path + stop);
   if (n + tail_length + rest_length >= PLATFORM_PATH_SIZE) return fail(ENAMETOOLONG);
   memcpy(joined + n, tail, tail_length * sizeof(wchar_t));
   memcpy(joined + n + tail_length, path + stop, (rest_length + 1) * sizeof(wchar_t));
-  // ".." in a link's text goes back from the link's own folder, as Windows
-  // reads it.
   return full_name(path, joined) || fail(ENAMETOOLONG);
+}
+
+// Follows the link `link`, the part path[at, stop) of `path` (see
+// put_link_text). Symbolic links and junctions are read; any other kind of
+// link (a WSL link) is one that Windows cannot follow either.
+bool follow_link(HANDLE link, wchar_t (&path)[PLATFORM_PATH_SIZE], size_t at, size_t stop) {
+  alignas(8) unsigned char data[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+  DWORD got = 0;
+  if (!DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data, sizeof data, &got, nullptr))
+    return fail(EACCES);
+  // The header, then the substitute name's offset and length in the names
+  // that follow (after a symbolic link's flags).
+  ULONG tag = 0, flags = 0;
+  USHORT offset = 0, length = 0;
+  size_t names_at = 0;
+  if (got >= 12) {
+    memcpy(&tag, data, sizeof tag);
+    memcpy(&offset, data + 8, sizeof offset);
+    memcpy(&length, data + 10, sizeof length);
+  }
+  if (tag == IO_REPARSE_TAG_SYMLINK && got >= 20) {
+    memcpy(&flags, data + 16, sizeof flags);
+    names_at = 20;
+  } else if (tag == IO_REPARSE_TAG_MOUNT_POINT && got >= 16) {
+    names_at = 16;
+  } else {
+    return fail(EACCES);
+  }
+  const size_t count = length / sizeof(wchar_t);
+  if (names_at + offset + length > got || count >= PLATFORM_PATH_SIZE) return fail(ENAMETOOLONG);
+  wchar_t text[PLATFORM_PATH_SIZE];
+  memcpy(text, data + names_at + offset, count * sizeof(wchar_t));
+  text[count] = L'\0';
+  return put_link_text(path, at, stop, text, (flags & SYMLINK_FLAG_RELATIVE) != 0);
 }
 
 // Where a name leads: the folder that holds the last entry, open, and the
