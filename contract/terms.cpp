@@ -8,7 +8,6 @@
 
 namespace contract {
 
-enum { SEVERITY_WARNING = 9 };  // the one warning of the contract rules, 31022
 
 // What the rules of ACEMPFUN, TCHWLH and GRADE ask of the three activities,
 // worked out once for the line that the run driver holds.

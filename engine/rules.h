@@ -41,3 +41,40 @@ inline bool identifier_check_digit(void) {
 // field validated by validate_<name>, with the default variant predicate.
 #define FLD_ROW(number, name, output_kind, length, start) \
   { number, #name, output_kind, length, start, 1, validate_##name, default_applies, {}, 0 }
+
+// One rule of a rule set, as its rows file declares it (contract/rules.def,
+// person/rules.def): the rule table, the handlers' bookkeeping, the rule-text
+// files and the rule metadata are all made of these rows.
+struct RuleRow {
+  uint32_t rule;           // the rule number
+  uint32_t field;          // 1-based number of the field whose handler reports it
+  uint32_t severity;       // SEVERITY_ERROR or SEVERITY_WARNING
+  const char *countries;   // "": any country switch; else the -g digits it needs
+  const char *list;        // the valid-entries list it checks, or ""
+  const char *short_text;  // the report's text column (at most 32 characters)
+  const char *message;     // the full-text layouts' text
+};
+
+// The index of a rule's row, or count when it has none.
+constexpr uint32_t rule_row_index(const RuleRow *rows, uint32_t count, uint32_t rule) {
+  uint32_t i = 0;
+  while (i < count && rows[i].rule != rule) ++i;
+  return i;
+}
+
+// The rules of one field's handler: made at the handler's start (which
+// clears the severity it reports), it reports a failing rule by its row
+// alone. A rule without a row, or whose row names another field, is not
+// built.
+template <const RuleRow *rows, uint32_t count, uint32_t field_index>
+struct HandlerRules {
+  HandlerRules() { handler_report.severity = 0; }
+  // As rule_reported: false when the rule was named with -j.
+  template <uint32_t rule>
+  bool fail() const {
+    constexpr uint32_t i = rule_row_index(rows, count, rule);
+    static_assert(i < count, "the rule has no row");
+    static_assert(rows[i].field == field_index + 1, "the rule's row names another field");
+    return rule_reported(rule, rows[i].severity, rows[i].message);
+  }
+};

@@ -5,7 +5,11 @@
 //                 N slots of 32 bytes, each text NUL-padded to its slot;
 //   <code>rl.csv  the long texts: a header line, then per rule the number,
 //                 the field number, the field name and the severity, and the
-//                 text in double quotes as the fifth column.
+//                 text in double quotes as the fifth column;
+//   <code>rm.csv  the rule metadata: per rule, in the order of the rule
+//                 table, its number, field number and name, severity, the
+//                 country switches it needs and the valid-entries list it
+//                 checks, from the rule set's rows.
 //
 // Usage: build_rule_texts <record code> <rule-text file> <output directory>
 //
@@ -36,9 +40,17 @@ struct RuleText {
   unsigned line;
 };
 
+// A program's rule set: its definition and the rows its rules are made of.
+struct Program {
+  const RecordDefinition *definition;
+  const RuleRow *rows;
+  uint32_t row_count;
+};
+
 struct Source {
   const char *path;
   const RecordDefinition *definition;
+  Program program;
   std::vector<RuleText> texts;
   unsigned faults;
 };
@@ -49,6 +61,14 @@ void fault(Source &source, unsigned line, const char *what, const std::string &d
   else
     fprintf(stderr, "%s: %s%s\n", source.path, what, detail.c_str());
   ++source.faults;
+}
+
+Program program_of(const char *record_code) {
+  if (strcmp(record_code, contract_definition.record_code) == 0)
+    return Program{&contract_definition, contract::rule_rows, contract::RULE_COUNT};
+  if (strcmp(record_code, person_definition.record_code) == 0)
+    return Program{&person_definition, person::rule_rows, person::RULE_COUNT};
+  return Program{nullptr, nullptr, 0};
 }
 
 std::string trim(const std::string &text) {
@@ -191,10 +211,22 @@ std::string long_text_file(const Source &source) {
   return out;
 }
 
-const RecordDefinition *definition_of(const char *record_code) {
-  if (strcmp(record_code, contract_definition.record_code) == 0) return &contract_definition;
-  if (strcmp(record_code, person_definition.record_code) == 0) return &person_definition;
-  return nullptr;
+std::string metadata_file(const Program &program) {
+  std::string out =
+      "# The rules of program " + std::string(program.definition->record_code) +
+      " in the order of its rule table.\n"
+      "# countries: the -g switches under which a rule is checked at all (empty: any)\n"
+      "# list: the valid-entries list its value is checked against (empty: none)\n"
+      "rule,field,name,severity,countries,list\n";
+  for (uint32_t i = 0; i < program.row_count; ++i) {
+    const RuleRow &row = program.rows[i];
+    char line[128];
+    snprintf(line, sizeof line, "%u,%u,%s,%s,%s,%s\n", row.rule, row.field,
+             program.definition->fields[row.field - 1].name,
+             row.severity == SEVERITY_ERROR ? "error" : "warning", row.countries, row.list);
+    out += line;
+  }
+  return out;
 }
 
 }  // namespace
@@ -204,7 +236,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "Usage: %s <record code> <rule-text file> <output directory>\n", argv[0]);
     return 2;
   }
-  Source source{argv[2], definition_of(argv[1]), {}, 0};
+  Source source{argv[2], program_of(argv[1]).definition, program_of(argv[1]), {}, 0};
   if (!source.definition) {
     fprintf(stderr, "%s: unknown record code %s (57026 or 57025)\n", argv[0], argv[1]);
     return 2;
@@ -225,5 +257,6 @@ int main(int argc, char **argv) {
   const std::string code = source.definition->record_code;
   if (!write_file(directory + "/" + code + ".bin", short_text_file(source))) return 1;
   if (!write_file(directory + "/" + code + "rl.csv", long_text_file(source))) return 1;
+  if (!write_file(directory + "/" + code + "rm.csv", metadata_file(source.program))) return 1;
   return 0;
 }
