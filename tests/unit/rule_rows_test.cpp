@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,40 @@ TEST(RuleRows, ARuleWithoutAListIgnoresItsFieldsList) {
         EXPECT_EQ(handler_result(set, row, row.field - 1, code, true),
                   handler_result(set, row, row.field - 1, code, false))
             << row.rule << " reads the list " << name << " (code " << code << ")";
+    }
+  }
+}
+
+std::string file_text(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t occurrences(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The catalogue that the build makes holds every rule once, under its own
+// anchor, and the list of every list rule.
+TEST(RuleCatalogue, HoldsEveryRuleAndList) {
+  for (const RuleSet &set : rule_sets) {
+    const std::string code = set.definition->record_code;
+    const std::string catalogue = file_text(build_data_dir() + "/../docs/rules-" + code + ".md");
+    ASSERT_FALSE(catalogue.empty()) << code;
+    EXPECT_EQ(occurrences(catalogue, "<a id=\"rule-"), set.row_count) << code;
+    for (uint32_t r = 0; r < set.row_count; ++r) {
+      const RuleRow &row = set.rows[r];
+      const std::string rule = std::to_string(row.rule);
+      EXPECT_EQ(
+          occurrences(catalogue, "<a id=\"rule-" + rule + "\"></a>\n\n### Rule " + rule + ": "), 1u)
+          << code << " " << rule;
+      if (row.list[0] == '\0') continue;
+      EXPECT_EQ(occurrences(catalogue, std::string("<a id=\"list-") + row.list + "\"></a>"), 1u)
+          << code << " " << rule;
     }
   }
 }
