@@ -58,6 +58,10 @@ inline constexpr RuleRow rule_rows[] = {
 #undef RULE
 };
 inline constexpr uint32_t RULE_COUNT = sizeof rule_rows / sizeof rule_rows[0];
+static_assert(rule_rows_well_formed(rule_rows, RULE_COUNT),
+              "a rule row repeats a rule number, breaks the field order, has another severity, "
+              "a short text that is empty, over 32 characters or not plain ASCII, a message "
+              "too long for the report, or countries that are not ascending digits 1 to 4");
 inline constexpr uint32_t FIELD_COUNT = CCPROP3 + 1;
 
 // The rules of a field's handler, which it reports by their rows alone:

@@ -55,6 +55,43 @@ struct RuleRow {
   const char *message;     // the full-text layouts' text
 };
 
+// What the rows must be to be built: checked where each rule set makes them.
+enum { RULE_SHORT_TEXT_SIZE = 32 };  // a slot of the short-text file
+
+constexpr bool plain_short_text(const char *text) {
+  uint32_t n = 0;
+  for (; text[n] != '\0'; ++n)
+    if (text[n] < 0x20 || text[n] > 0x7E || text[n] == '"') return false;
+  return n >= 1 && n <= RULE_SHORT_TEXT_SIZE;
+}
+constexpr bool fits_rule_message(const char *text) {
+  uint32_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n >= 1 && n < RULE_MESSAGE_SIZE;
+}
+// "" or switch digits 1 to 4, ascending.
+constexpr bool country_digits(const char *countries) {
+  for (uint32_t i = 0; countries[i] != '\0'; ++i)
+    if (countries[i] < '1' || countries[i] > '4' || (i > 0 && countries[i] <= countries[i - 1]))
+      return false;
+  return true;
+}
+// Every row: a rule number of its own, its field at or after the previous
+// row's, an error or warning, its texts within their sizes, its countries
+// well formed.
+constexpr bool rule_rows_well_formed(const RuleRow *rows, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const RuleRow &row = rows[i];
+    if (row.rule == 0 || (i > 0 && row.field < rows[i - 1].field)) return false;
+    if (row.severity != SEVERITY_ERROR && row.severity != SEVERITY_WARNING) return false;
+    if (!plain_short_text(row.short_text) || !fits_rule_message(row.message)) return false;
+    if (!country_digits(row.countries)) return false;
+    for (uint32_t j = 0; j < i; ++j)
+      if (rows[j].rule == row.rule) return false;
+  }
+  return true;
+}
+
 // The index of a rule's row, or count when it has none.
 constexpr uint32_t rule_row_index(const RuleRow *rows, uint32_t count, uint32_t rule) {
   uint32_t i = 0;

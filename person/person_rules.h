@@ -31,6 +31,10 @@ inline constexpr RuleRow rule_rows[] = {
 #undef RULE
 };
 inline constexpr uint32_t RULE_COUNT = sizeof rule_rows / sizeof rule_rows[0];
+static_assert(rule_rows_well_formed(rule_rows, RULE_COUNT),
+              "a rule row repeats a rule number, breaks the field order, has another severity, "
+              "a short text that is empty, over 32 characters or not plain ASCII, a message "
+              "too long for the report, or countries that are not ascending digits 1 to 4");
 inline constexpr uint32_t FIELD_COUNT = TOTSAL + 1;
 
 // The rules of a field's handler, which it reports by their rows alone:
@@ -39,7 +43,12 @@ template <Field field>
 using Rules = HandlerRules<rule_rows, RULE_COUNT, field>;
 
 // The whole handler of a field whose one rule is its own valid-entry list.
-uint32_t listed_code_rule(Field field, uint32_t rule, const char *message);
+template <Field field, Rule rule>
+uint32_t listed_code_rule() {
+  const Rules<field> rules;
+  if (!field_in_own_list(field) && rules.template fail<rule>()) return rule;
+  return 0;
+}
 
 // Identification and personal characteristics (identification.cpp)
 uint32_t validate_RECID();

@@ -18,7 +18,7 @@
 // page of every rule with its texts, countries and code list, the codes taken
 // from the valid-entries file.
 //
-// The rule-text file holds one rule per line, "RULE | SHORT | LONG"; lines
+// The rule-text file holds one rule per line, "RULE | LONG TEXT"; lines
 // that begin with '#' and empty lines are passed over (the file documents
 // its syntax at its top). Every rule of the program's rule table must have
 // exactly one line. Nothing is written when the file has a fault: each fault
@@ -40,7 +40,6 @@ const size_t LONG_TEXT_MAX = 599;   // longest long text the programs return
 
 struct RuleText {
   uint32_t rule;
-  std::string short_text;
   std::string long_text;
   unsigned line;
 };
@@ -127,17 +126,15 @@ void parse_line(Source &source, const std::string &raw, unsigned line) {
   std::string text = raw;
   if (!text.empty() && text.back() == '\r') text.pop_back();
   if (trim(text).empty() || trim(text)[0] == '#') return;
-  size_t bar1 = text.find('|');
-  size_t bar2 = bar1 == std::string::npos ? bar1 : text.find('|', bar1 + 1);
-  if (bar2 == std::string::npos) {
-    fault(source, line, "expected RULE | SHORT TEXT | LONG TEXT", "");
+  const size_t bar = text.find('|');
+  if (bar == std::string::npos) {
+    fault(source, line, "expected RULE | LONG TEXT", "");
     return;
   }
   RuleText entry;
   entry.line = line;
-  entry.short_text = trim(text.substr(bar1 + 1, bar2 - bar1 - 1));
-  entry.long_text = trim(text.substr(bar2 + 1));
-  std::string number = trim(text.substr(0, bar1));
+  entry.long_text = trim(text.substr(bar + 1));
+  std::string number = trim(text.substr(0, bar));
   if (!parse_rule_number(number, &entry.rule)) {
     fault(source, line, "not a rule number: ", number);
     return;
@@ -154,7 +151,6 @@ void parse_line(Source &source, const std::string &raw, unsigned line) {
                earlier.line);
       fault(source, line, "rule ", detail);
     }
-  check_text(source, line, "short", entry.short_text, SHORT_TEXT_SLOT);
   check_text(source, line, "long", entry.long_text, LONG_TEXT_MAX);
   source.texts.push_back(entry);
 }
@@ -192,27 +188,38 @@ bool write_file(const std::string &path, const std::string &content) {
   return ok;
 }
 
-std::string short_text_file(const Source &source) {
+// The short texts are the rows' (the rule set's header checks their length
+// and characters when it is built), in the order of the rule table.
+std::string short_text_file(const Program &program) {
   std::string out;
-  put_u32(out, (uint32_t)source.texts.size());
-  for (const RuleText &text : source.texts) put_u32(out, text.rule);
-  for (const RuleText &text : source.texts) {
-    std::string slot = text.short_text;
+  put_u32(out, program.row_count);
+  for (uint32_t i = 0; i < program.row_count; ++i) put_u32(out, program.rows[i].rule);
+  for (uint32_t i = 0; i < program.row_count; ++i) {
+    std::string slot = program.rows[i].short_text;
     slot.resize(SHORT_TEXT_SLOT, '\0');
     out += slot;
   }
   return out;
 }
 
+const std::string *long_text_of(const Source &source, uint32_t rule) {
+  for (const RuleText &text : source.texts)
+    if (text.rule == rule) return &text.long_text;
+  return nullptr;
+}
+
+// The rows' numbers, fields and severities with the long texts of the
+// rule-text file (check_complete has found one for every row).
 std::string long_text_file(const Source &source) {
+  const Program &program = source.program;
   std::string out = "Rule,Field,Abbrev,Severity,Text\n";
-  for (const RuleText &text : source.texts) {
-    const RuleEntry *row = find_rule(source.definition, text.rule);
+  for (uint32_t i = 0; i < program.row_count; ++i) {
+    const RuleRow &row = program.rows[i];
     char head[64];
-    snprintf(head, sizeof head, "%u,%u,%s,%u,", text.rule, row->field,
-             source.definition->fields[row->field - 1].name, row->severity);
+    snprintf(head, sizeof head, "%u,%u,%s,%u,", row.rule, row.field,
+             program.definition->fields[row.field - 1].name, row.severity);
     out += head;
-    out += "\"" + text.long_text + "\"\n";
+    out += "\"" + *long_text_of(source, row.rule) + "\"\n";
   }
   return out;
 }
@@ -277,12 +284,6 @@ std::string countries_text(const char *countries) {
     out += std::string("-g") + *c + " " + COUNTRY_NAMES[*c - '0'];
   }
   return out + " (not checked without one of these switches)";
-}
-
-const std::string *long_text_of(const Source &source, uint32_t rule) {
-  for (const RuleText &text : source.texts)
-    if (text.rule == rule) return &text.long_text;
-  return nullptr;
 }
 
 // The catalogue of the rules: every row, by field in the order of the rule
@@ -380,7 +381,7 @@ int main(int argc, char **argv) {
   }
   const std::string directory = argv[3];
   const std::string code = source.definition->record_code;
-  if (!write_file(directory + "/" + code + ".bin", short_text_file(source))) return 1;
+  if (!write_file(directory + "/" + code + ".bin", short_text_file(source.program))) return 1;
   if (!write_file(directory + "/" + code + "rl.csv", long_text_file(source))) return 1;
   if (!write_file(directory + "/" + code + "rm.csv", metadata_file(source.program))) return 1;
   if (argc == 6) {

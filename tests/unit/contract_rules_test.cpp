@@ -98,6 +98,13 @@ std::vector<Failure> run_handlers_once() {
     uint32_t rule = contract_fields[i].handler();
     if (rule != 0) {
       failures.push_back({i, rule});
+      // The rule returned is the rule whose row was reported.
+      const uint32_t row = rule_row_index(rule_rows, RULE_COUNT, rule);
+      EXPECT_LT(row, RULE_COUNT) << rule;
+      if (row < RULE_COUNT) {
+        EXPECT_STREQ(handler_report.rule_message, rule_rows[row].message) << rule;
+        EXPECT_EQ(handler_report.severity, rule_rows[row].severity) << rule;
+      }
     } else {
       EXPECT_EQ(handler_report.severity, 0u) << contract_fields[i].name;
     }

@@ -302,7 +302,10 @@ TEST_P(PersonRules, EachCaseReportsItsRule) {
     EXPECT_EQ(run_handler(c, input_type), c.expected) << label;
     EXPECT_EQ(handler_report.severity, c.expected ? 99u : 0u) << label;
     if (c.expected) {
-      EXPECT_NE(handler_report.rule_message[0], '\0') << label;
+      // The rule returned is the rule whose row was reported.
+      const uint32_t row = rule_row_index(rule_rows, RULE_COUNT, c.expected);
+      ASSERT_LT(row, RULE_COUNT) << label;
+      EXPECT_STREQ(handler_report.rule_message, rule_rows[row].message) << label;
     }
   }
 }
