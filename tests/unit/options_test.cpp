@@ -217,16 +217,11 @@ TEST(ReportLayouts, TheSwitchesChooseOneRow) {
     std::vector<std::string> switches;
     ReportLayoutRow layout;
   } cases[] = {
-      {{}, LAYOUT_PLAIN},
-      {{"-x"}, LAYOUT_PLAIN},
-      {{"-v"}, LAYOUT_PLAIN},
-      {{"-ut"}, LAYOUT_PLAIN},
-      {{"-h"}, LAYOUT_DATABASE},
-      {{"-v", "-h"}, LAYOUT_DATABASE},
-      {{"-r"}, LAYOUT_RAW},
-      {{"-h", "-r"}, LAYOUT_DATABASE_RAW},
-      {{"-uc"}, LAYOUT_COMMA},
-      {{"-UF", "-h", "-r", "-v"}, LAYOUT_FIXED},
+      {{}, LAYOUT_PLAIN},        {{"-x"}, LAYOUT_PLAIN},
+      {{"-v"}, LAYOUT_PLAIN},    {{"-ut"}, LAYOUT_PLAIN},
+      {{"-h"}, LAYOUT_DATABASE}, {{"-v", "-h"}, LAYOUT_DATABASE},
+      {{"-r"}, LAYOUT_RAW},      {{"-h", "-r"}, LAYOUT_DATABASE_RAW},
+      {{"-uc"}, LAYOUT_COMMA},   {{"-UF", "-h", "-r", "-v"}, LAYOUT_FIXED},
   };
   for (const auto &c : cases) {
     std::vector<std::string> args = c.switches;
