@@ -5,7 +5,7 @@ using namespace contract;
 
 // The tables keep the layout of their printed form.
 // clang-format off
-FLD contract_fields[32] = {
+FLD contract_fields[FIELD_COUNT] = {
     FLD_ROW(1, RECID, 1, 5, 0),       FLD_ROW(2, INSTID, 1, 4, 5),
     FLD_ROW(3, CAMPID, 1, 1, 9),      FLD_ROW(4, STAFFID, 1, 13, 10),
     FLD_ROW(5, CONTID, 1, 20, 23),    FLD_ROW(6, TERMS, 1, 1, 43),
@@ -24,48 +24,34 @@ FLD contract_fields[32] = {
     FLD_ROW(31, CCENTRE3, 1, 2, 119), FLD_ROW(32, CCPROP3, 1, 5, 121),
 };
 
-// Grouped by field; within a field in the order of the rule summary.
-RuleEntry contract_rules[85] = {
-    {1, 31016, 99, 0},  {1, 30941, 99, 0},  {1, 30942, 99, 0},  {1, 30943, 99, 0},
-    {2, 30944, 99, 0},
-    {3, 30940, 99, 0},  {3, 30945, 99, 0},
-    {4, 32388, 99, 0},  {4, 30947, 99, 0},  {4, 30948, 99, 0},  {4, 30946, 99, 0},
-    {4, 30949, 99, 0},  {4, 30950, 99, 0},
-    {5, 31018, 99, 0},  {5, 30951, 99, 0},
-    {6, 30952, 99, 0},  {6, 30953, 99, 0},
-    {7, 30954, 99, 0},  {7, 30955, 99, 0},
-    {8, 30956, 99, 0},  {8, 31012, 99, 0},  {8, 30957, 99, 0},
-    {9, 30961, 99, 0},  {9, 30960, 99, 0},  {9, 30959, 99, 0},  {9, 30958, 99, 0},
-    {10, 30963, 99, 0}, {10, 30964, 99, 0}, {10, 30962, 99, 0}, {10, 31013, 99, 0},
-    {11, 30966, 99, 0}, {11, 30965, 99, 0}, {11, 31006, 99, 0},
-    {12, 30967, 99, 0}, {12, 31007, 99, 0}, {12, 31014, 99, 0},
-    {13, 30968, 99, 0}, {13, 31008, 99, 0},
-    {14, 31009, 99, 0}, {14, 30970, 99, 0}, {14, 30969, 99, 0}, {14, 30971, 99, 0},
-    {15, 31010, 99, 0}, {15, 30972, 99, 0}, {15, 30973, 99, 0},
-    {16, 31015, 99, 0}, {16, 30974, 99, 0},
-    {17, 30975, 99, 0}, {17, 30976, 99, 0}, {17, 30977, 99, 0}, {17, 31021, 99, 0},
-    {17, 31022, 9, 0},
-    {18, 30978, 99, 0}, {18, 30979, 99, 0},
-    {19, 30980, 99, 0}, {19, 30981, 99, 0},
-    {20, 30983, 99, 0}, {20, 30982, 99, 0},
-    {21, 30984, 99, 0},
-    {22, 30985, 99, 0}, {22, 30986, 99, 0}, {22, 31023, 99, 0}, {22, 31019, 99, 0},
-    {23, 30987, 99, 0}, {23, 30988, 99, 0}, {23, 31011, 99, 0}, {23, 31020, 99, 0},
-    {24, 30989, 99, 0},
-    {25, 30990, 99, 0},
-    {26, 30991, 99, 0}, {26, 31017, 99, 0},
-    {27, 30992, 99, 0},
-    {28, 30995, 99, 0}, {28, 30993, 99, 0}, {28, 30994, 99, 0},
-    {29, 30996, 99, 0}, {29, 30997, 99, 0}, {29, 30998, 99, 0},
-    {30, 30999, 99, 0},
-    {31, 31002, 99, 0}, {31, 31001, 99, 0}, {31, 31000, 99, 0},
-    {32, 31003, 99, 0}, {32, 31004, 99, 0}, {32, 31005, 99, 0},
+// The rule table the engine counts the failures in, made of the rows.
+RuleEntry contract_rules[RULE_COUNT] = {
+#define RULE(number, field, severity, countries, list, short_text, message) \
+  {field + 1, number, SEVERITY_##severity, 0},
+#include "rules.def"
+#undef RULE
 };
 
 // clang-format on
 
+// A contract that passes every rule with no country switch when each list of
+// the valid-entries file holds the record's value of its field: a 2A
+// (clinical) activity in the first group, the other groups absent, a salary
+// in SALREF. The tests and their smallest code lists start from it.
+const char *const contract_valid_record[FIELD_COUNT] = {
+    "57026",   "0001",     "A",        "XX10010000011",
+    "C1",      "1",        "1",        "1",
+    "100.0",   "X",        "01",       "1",
+    "01",      "100.0",    "01",       "XXX",
+    "0030000", "1",        "01",       "01",
+    "XXXX",    "20010801", "20070731", "2A",
+    "05",      "100.0",    "XX",       "XX",
+    "XXXXX",   "XX",       "XX",       "XXXXX",
+};
+
 const RecordDefinition contract_definition = {
-    "57026", 26, 32, contract_fields, 85, contract_rules, STAFFID, "1.2", "2007-08-31 10:04:56",
+    "57026",        26,      FIELD_COUNT, contract_fields,       RULE_COUNT,
+    contract_rules, STAFFID, "1.2",       "2007-08-31 10:04:56",
     CONTID,  // the field of the Contract ID column
     false,   // no institution columns
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,33 +18,33 @@ namespace {
 using namespace contract;
 
 // The valid contract of the tests.
-const char *const *const baseline = VALID_CONTRACT;
+const char *const *const baseline = contract_valid_record;
 
 struct Codes {
   uint32_t field;
   std::vector<const char *> codes;
 };
 
+// The codes the cases use besides the valid contract's own.
 const std::vector<const char *> activities = {"1", "2A", "2B", "XX", " 1"};
 const std::vector<const char *> cost_centres = {"05", "10", "11", "29", "XX"};
 
-const Codes valid_codes[] = {
-    {RECID, {"57026", "06926", "06126"}},
-    {INSTID, {"0001"}},
-    {TERMS, {"1", "2", "3"}},
-    {MOEMP, {"1", "3", "6"}},
-    {ACEMPFUN, {"1", "X"}},
-    {TCHWLH, {"1", "X"}},
-    {GRADE, {"01", "XX"}},
-    {SMPH, {"1", "X"}},
-    {SOBS, {"01", "02", "XX"}},
-    {SSOBS, {"01", "02", "XX"}},
-    {NHSCON, {"1", "2", "X"}},
-    {NHSCONGR, {"01", "XX"}},
-    {HSPEC, {"01", "02", "14", "21", "XX"}},
+const Codes more_codes[] = {
+    {RECID, {"06926", "06126"}},
+    {TERMS, {"2", "3"}},
+    {MOEMP, {"3", "6"}},
+    {ACEMPFUN, {"X"}},
+    {TCHWLH, {"1"}},
+    {GRADE, {"XX"}},
+    {SMPH, {"X"}},
+    {SOBS, {"02", "XX"}},
+    {SSOBS, {"02", "XX"}},
+    {NHSCON, {"2", "X"}},
+    {NHSCONGR, {"XX"}},
+    {HSPEC, {"02", "14", "21", "XX"}},
     {HEIJOINT, {"0001"}},
     {ACT1, activities},
-    {CCENTRE1, {"05", "10", "29"}},
+    {CCENTRE1, {"10", "29"}},
     {ACT2, activities},
     {CCENTRE2, cost_centres},
     {ACT3, activities},
@@ -65,19 +66,25 @@ void PrintTo(const Failure &f, std::ostream *os) {
   *os << contract_fields[f.field].name << ":" << f.rule;
 }
 
-// Starts the engine on the contract definition with the codes above.
+// Starts the engine on the contract definition with the valid contract's
+// smallest code lists and the codes above.
 void reset_with_codes() {
+  static const std::vector<ListEntry> minimal =
+      minimal_valid_entries(contract_definition, contract_valid_record);
   engine_reset(&contract_definition);
-  for (const Codes &c : valid_codes)
+  for (const ListEntry &e : minimal)
+    for (uint32_t i = 0; i < FIELD_COUNT; ++i)
+      if (e.list == contract_fields[i].name) engine_add_code(i, e.code.c_str());
+  for (const Codes &c : more_codes)
     for (const char *code : c.codes) engine_add_code(c.field, code);
 }
 
 // The baseline with the changes, comma-separated or padded to the widths.
 std::string contract_line(const std::vector<Change> &changes, uint32_t input_type) {
-  std::vector<std::string> values(baseline, baseline + 32);
+  std::vector<std::string> values(baseline, baseline + FIELD_COUNT);
   for (const Change &c : changes) values[c.field] = c.value;
   std::string line;
-  for (uint32_t i = 0; i < 32; ++i) {
+  for (uint32_t i = 0; i < FIELD_COUNT; ++i) {
     if (input_type == INPUT_FIXED) {
       values[i].resize(contract_fields[i].length, ' ');
     } else if (i > 0) {
@@ -91,12 +98,19 @@ std::string contract_line(const std::vector<Change> &changes, uint32_t input_typ
 // Every handler once, the way validate_field calls it.
 std::vector<Failure> run_handlers_once() {
   std::vector<Failure> failures;
-  for (uint32_t i = 0; i < 32; ++i) {
+  for (uint32_t i = 0; i < FIELD_COUNT; ++i) {
     validated_field = i;
     handler_report.severity = 12345;  // the handler must reset it
     uint32_t rule = contract_fields[i].handler();
     if (rule != 0) {
       failures.push_back({i, rule});
+      // The rule returned is the rule whose row was reported.
+      const uint32_t row = rule_row_index(rule_rows, RULE_COUNT, rule);
+      EXPECT_LT(row, RULE_COUNT) << rule;
+      if (row < RULE_COUNT) {
+        EXPECT_STREQ(handler_report.rule_message, rule_rows[row].message) << rule;
+        EXPECT_EQ(handler_report.severity, rule_rows[row].severity) << rule;
+      }
     } else {
       EXPECT_EQ(handler_report.severity, 0u) << contract_fields[i].name;
     }
@@ -135,10 +149,10 @@ void load_case(const RuleCase &c) {
   for (int32_t rule : c.ignored) run_options.ignored_rules[run_options.ignored_rule_count++] = rule;
   std::string line = contract_line(c.changes, c.input_type);
   if (c.input_type == INPUT_FIXED) {
-    ASSERT_EQ(line.size(), 126u);
-    ASSERT_EQ(engine_load_line(line.c_str(), INPUT_FIXED), 32);
+    ASSERT_EQ(line.size(), whole_line_length(contract_fields, FIELD_COUNT));
+    ASSERT_EQ(engine_load_line(line.c_str(), INPUT_FIXED), (int32_t)FIELD_COUNT);
   } else {
-    ASSERT_EQ(engine_load_line(line.c_str()), 32) << line;
+    ASSERT_EQ(engine_load_line(line.c_str()), (int32_t)FIELD_COUNT) << line;
   }
 }
 
@@ -538,6 +552,68 @@ TEST(ContractRuleMessages, TextAndSeverityAsReported) {
     EXPECT_EQ(contract_fields[c.field].handler(), c.rule);
     EXPECT_EQ(handler_report.severity, c.severity) << c.rule;
     EXPECT_STREQ(handler_report.rule_message, c.message);
+  }
+}
+
+// Every case of the tables above.
+std::vector<RuleCase> every_case() {
+  std::vector<RuleCase> cases;
+  for (const auto &table :
+       {std::vector<RuleCase>(std::begin(identification_cases), std::end(identification_cases)),
+        std::vector<RuleCase>(std::begin(terms_cases), std::end(terms_cases)),
+        std::vector<RuleCase>(std::begin(salary_cases), std::end(salary_cases)),
+        std::vector<RuleCase>(std::begin(nhs_date_cases), std::end(nhs_date_cases)),
+        std::vector<RuleCase>(std::begin(activity_cases), std::end(activity_cases))})
+    cases.insert(cases.end(), table.begin(), table.end());
+  return cases;
+}
+
+// Every rule of the table fails in some case, under the field of its row, and
+// every failure of a case is of a rule of the failing field.
+TEST(ContractRuleTable, EveryRuleIsReachedByItsField) {
+  const std::vector<RuleCase> cases = every_case();
+  for (const RuleRow &row : rule_rows) {
+    bool reached = false;
+    for (const RuleCase &c : cases)
+      for (const Failure &f : c.failures)
+        reached = reached || f == Failure{row.field - 1, row.rule};
+    EXPECT_TRUE(reached) << row.rule;
+  }
+  for (const RuleCase &c : cases)
+    for (const Failure &f : c.failures) {
+      const uint32_t i = rule_row_index(rule_rows, RULE_COUNT, f.rule);
+      ASSERT_LT(i, RULE_COUNT) << c.name << " " << f.rule;
+      EXPECT_EQ(rule_rows[i].field, f.field + 1) << c.name << " " << f.rule;
+    }
+}
+
+// The rows' countries against the cases, each rerun with the other rules of
+// its field named with -j: a rule checked whatever the country switch fails
+// without one; a rule that needs a switch fails under each of its switches
+// alone, and under no other switch nor without one.
+TEST(ContractRuleTable, CountriesAsTheRowsSay) {
+  const std::vector<RuleCase> cases = every_case();
+  for (const RuleRow &row : rule_rows) {
+    const Failure failure{row.field - 1, row.rule};
+    bool without_switch = false;
+    for (const RuleCase &c : cases) {
+      if (std::find(c.failures.begin(), c.failures.end(), failure) == c.failures.end()) continue;
+      RuleCase alone = c;
+      for (const RuleRow &other : rule_rows)
+        if (other.field == row.field && other.rule != row.rule)
+          alone.ignored.push_back((int32_t)other.rule);
+      for (uint32_t g = 0; g <= COUNTRY_NORTHERN_IRELAND; ++g) {
+        alone.countries = g == 0 ? std::vector<uint32_t>{} : std::vector<uint32_t>{g};
+        load_case(alone);
+        validated_field = failure.field;
+        const bool failed = contract_fields[failure.field].handler() == row.rule;
+        if (g == 0) without_switch = without_switch || failed;
+        if (row.countries[0] == '\0') break;
+        const bool needed = g != 0 && strchr(row.countries, (int)('0' + g)) != nullptr;
+        EXPECT_EQ(failed, needed) << c.name << " under -g" << g;
+      }
+    }
+    EXPECT_EQ(without_switch, row.countries[0] == '\0') << row.rule;
   }
 }
 

@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "valid_records.h"
 
 using namespace person;
 
 namespace {
 
 // A person record that passes every rule with no country switch.
-const char *const BASELINE[23] = {
-    "57025", "0001", "1210010000014", "19700515", "1",    "2826", "10",      "X",
-    "X",     "A",    "20000901",      "01",       "1001", "21",   "F300",    "F100",
-    "01",    "X",    "99991231",      "XX",       "3",    "XXX",  "9999999",
-};
+const char *const *const BASELINE = person_valid_record;
 
 struct Change {
   Field field;
@@ -33,27 +30,28 @@ struct RuleCase {
   uint32_t expected;                   // 0: the field passes
 };
 
-// Codes of the valid-entry lists: the baseline's and those the cases use.
+// The baseline's smallest code lists and the codes the cases use besides.
 void add_codes() {
+  static const std::vector<ListEntry> minimal =
+      minimal_valid_entries(person_definition, person_valid_record);
+  for (const ListEntry &e : minimal)
+    for (uint32_t i = 0; i < FIELD_COUNT; ++i)
+      if (e.list == person_fields[i].name) engine_add_code(i, e.code.c_str());
   const struct {
     Field field;
     std::vector<const char *> codes;
   } lists[] = {
-      {INSTID, {"0001"}},
-      {GENDER, {"1", "2"}},
-      {NATION, {"2826", "5826", "1000"}},
-      {ETHNIC, {"10", "13", "14"}},
-      {NATID1, {"X", "R", "U", "W", "B"}},
-      {NATID2, {"X", "W", "B"}},
-      {DISABLED, {"A"}},
-      {PREVEMP, {"01", "02", "21", "99", "XX"}},
-      {PREVHEI, {"1001"}},
-      {HQHELD, {"21", "99", "XX"}},
-      {REGBODY, {"01"}},
-      {ABLWELSH, {"X", "1"}},
-      {LEDEST, {"XX", "01", "15", "16", "20", "22", "31", "99"}},
-      {RESACT, {"1", "2", "3"}},
-      {UOA, {"XXX", "25"}},
+      {GENDER, {"2"}},
+      {NATION, {"5826", "1000"}},
+      {ETHNIC, {"13", "14"}},
+      {NATID1, {"R", "U", "W", "B"}},
+      {NATID2, {"W", "B"}},
+      {PREVEMP, {"02", "21", "99", "XX"}},
+      {HQHELD, {"99", "XX"}},
+      {ABLWELSH, {"1"}},
+      {LEDEST, {"01", "15", "16", "20", "22", "31", "99"}},
+      {RESACT, {"1", "2"}},
+      {UOA, {"25"}},
   };
   for (const auto &list : lists)
     for (const char *code : list.codes) engine_add_code(list.field, code);
@@ -62,11 +60,11 @@ void add_codes() {
 }
 
 std::string record_line(const std::vector<Change> &changes, uint32_t input_type) {
-  const char *values[23];
-  for (uint32_t i = 0; i < 23; ++i) values[i] = BASELINE[i];
+  const char *values[FIELD_COUNT];
+  for (uint32_t i = 0; i < FIELD_COUNT; ++i) values[i] = BASELINE[i];
   for (const Change &c : changes) values[c.field] = c.value;
   std::string line;
-  for (uint32_t i = 0; i < 23; ++i) {
+  for (uint32_t i = 0; i < FIELD_COUNT; ++i) {
     if (input_type == INPUT_FIXED) {
       line += values[i];
       line.append(person_fields[i].length - strlen(values[i]), ' ');
@@ -286,7 +284,7 @@ class PersonRules : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(PersonRules, BaselinePassesEveryField) {
   for (const auto &switches : std::vector<std::vector<const char *>>{{}, {"-g1", "-g2", "-g4"}}) {
-    for (uint32_t i = 0; i < 23; ++i) {
+    for (uint32_t i = 0; i < FIELD_COUNT; ++i) {
       RuleCase c{{}, switches, Field(i), 0};
       EXPECT_EQ(run_handler(c, GetParam()), 0u) << person_fields[i].name;
       EXPECT_EQ(handler_report.severity, 0u) << person_fields[i].name;
@@ -305,7 +303,10 @@ TEST_P(PersonRules, EachCaseReportsItsRule) {
     EXPECT_EQ(run_handler(c, input_type), c.expected) << label;
     EXPECT_EQ(handler_report.severity, c.expected ? 99u : 0u) << label;
     if (c.expected) {
-      EXPECT_NE(handler_report.rule_message[0], '\0') << label;
+      // The rule returned is the rule whose row was reported.
+      const uint32_t row = rule_row_index(rule_rows, RULE_COUNT, c.expected);
+      ASSERT_LT(row, RULE_COUNT) << label;
+      EXPECT_STREQ(handler_report.rule_message, rule_rows[row].message) << label;
     }
   }
 }
@@ -319,10 +320,10 @@ INSTANTIATE_TEST_SUITE_P(InputTypes, PersonRules,
                                                                         : "Fixed");
                          });
 
-// Every rule of the table fails alone in some case, under the field that
-// the table lists it under.
+// Every rule of the table fails alone in some case, under the field of its
+// row.
 TEST(PersonRuleTable, EveryRuleIsReachedByItsField) {
-  for (const RuleEntry &row : person_rules) {
+  for (const RuleRow &row : rule_rows) {
     bool reached = false;
     for (const RuleCase &c : CASES)
       if (c.expected == row.rule) {
@@ -330,6 +331,44 @@ TEST(PersonRuleTable, EveryRuleIsReachedByItsField) {
         EXPECT_EQ(c.field + 1, row.field) << row.rule;
       }
     EXPECT_TRUE(reached) << row.rule;
+  }
+}
+
+// -g<n> and its other spelling -l<n>, in either case.
+bool is_country_switch(const char *s) {
+  return s[0] == '-' && strchr("gGlL", s[1]) != nullptr && s[1] != '\0';
+}
+
+// The rows' countries against the cases, each rerun with the other rules of
+// its field named with -j: a rule checked whatever the country switch fails
+// without one; a rule that needs a switch fails under each of its switches
+// alone, and under no other switch nor without one.
+TEST(PersonRuleTable, CountriesAsTheRowsSay) {
+  const char *const country_switches[] = {nullptr, "-g1", "-g2", "-g3", "-g4"};
+  std::vector<std::string> ignored;
+  for (const RuleRow &row : rule_rows) {
+    bool without_switch = false;
+    for (const RuleCase &c : CASES) {
+      if (c.expected != row.rule) continue;
+      RuleCase alone = c;
+      ignored.clear();
+      for (const RuleRow &other : rule_rows)
+        if (other.field == row.field && other.rule != row.rule)
+          ignored.push_back("-j" + std::to_string(other.rule));
+      for (uint32_t g = 0; g <= 4; ++g) {
+        alone.switches.clear();
+        for (const char *s : c.switches)
+          if (!is_country_switch(s)) alone.switches.push_back(s);
+        for (const std::string &j : ignored) alone.switches.push_back(j.c_str());
+        if (g > 0) alone.switches.push_back(country_switches[g]);
+        const bool failed = run_handler(alone, INPUT_COMMA) == row.rule;
+        if (g == 0) without_switch = without_switch || failed;
+        if (row.countries[0] == '\0') break;
+        const bool needed = g != 0 && strchr(row.countries, (int)('0' + g)) != nullptr;
+        EXPECT_EQ(failed, needed) << row.rule << " under -g" << g;
+      }
+    }
+    EXPECT_EQ(without_switch, row.countries[0] == '\0') << row.rule;
   }
 }
 
