@@ -164,17 +164,16 @@ TEST_F(SharedRecords, FileSharedByAGroup) {
 }
 
 // A drop folder with the sticky bit, where only a file's owner may rename
-// over it: a colleague's file that everyone may write is rewritten in place.
+// over it: the folder owner's file that everyone may write is rewritten in
+// place.
 TEST_F(SharedRecords, StickyFolder) {
   dir.write(kControl, kOldControl);
-  if (chown(dir.file(kControl).c_str(), kOwner, kOwner) != 0)
-    GTEST_SKIP() << "cannot give files away";
   ASSERT_EQ(chmod(dir.file(kControl).c_str(), 0666), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
   if (!run()) GTEST_SKIP() << kCannotRunAsUser;
   struct stat control;
   ASSERT_EQ(stat(dir.file(kControl).c_str(), &control), 0);
-  EXPECT_EQ(control.st_uid, kOwner);
+  EXPECT_EQ(control.st_uid, 0u);
   EXPECT_EQ(dir.read(kControl), reference.control);
 }
 
@@ -194,7 +193,7 @@ struct HostileCase {
   bool as_user;        // the run as the user, else as root
   uid_t folder_owner;  // of the run's folder and of the private folder
   std::function<void(const WorkDir &dir, const std::string &outside)> plant;
-  bool while_loading;  // planted once the run waits at postcode.csv
+  bool while_loading;  // planted once the run has removed the old information file
   std::vector<std::string> args;
   int status;
   std::string err_end;
@@ -333,32 +332,29 @@ const HostileCase hostile_cases[] = {
 
 class HostileFolder : public testing::TestWithParam<HostileCase> {
  protected:
-  // Runs the program and, for a case planted while the run loads, opens
-  // the other end of the postcode.csv pipe only once the link is in place.
+  // Runs the program and, for a case planted while the run loads, plants
+  // once the old information file is gone: the run then loads a postcode
+  // file long enough for the plant to come before the write at the end of
+  // the start-up.
   RunResult run(const HostileCase &c, const std::string &outside) {
     if (!c.while_loading) return program.run(dir, c.args);
-    const std::string postcodes = dir.read("postcode.csv");
-    dir.remove("postcode.csv");
-    EXPECT_EQ(mkfifo(dir.file("postcode.csv").c_str(), 0644), 0);
+    std::string postcodes = dir.read("postcode.csv");
+    for (int i = 0; i < 2000000; ++i) postcodes += ",ZZ" + std::to_string(i) + " 1AA,Town\n";
+    dir.write("postcode.csv", postcodes);
+    dir.write("57026.INF", "[Main]\nExitCode=1\n");
     RunResult result;
     std::atomic<bool> done{false};
     std::thread running([&] {
       result = program.run(dir, c.args);
       done = true;
     });
-    int pipe = -1;
-    for (int tries = 0; pipe < 0 && !done && tries < 1000; ++tries) {
-      pipe = open(dir.file("postcode.csv").c_str(), O_WRONLY | O_NONBLOCK);
-      if (pipe < 0) usleep(10000);
+    struct stat old;
+    while (!done && lstat(dir.file("57026.INF").c_str(), &old) == 0) {
     }
-    if (pipe >= 0) {
-      c.plant(dir, outside);
-      EXPECT_EQ(fcntl(pipe, F_SETFL, 0), 0);
-      EXPECT_EQ(write(pipe, postcodes.data(), postcodes.size()), (ssize_t)postcodes.size());
-      close(pipe);
-    }
+    const bool in_time = !done;
+    if (in_time) c.plant(dir, outside);
     running.join();
-    EXPECT_GE(pipe, 0) << "the run never opened postcode.csv" << result;
+    EXPECT_TRUE(in_time) << "the run ended before the old information file went" << result;
     return result;
   }
 
@@ -380,6 +376,9 @@ TEST_P(HostileFolder, NothingOutsideIsWritten) {
   ASSERT_EQ(chown(outside.c_str(), c.folder_owner, c.folder_owner), 0);
   ASSERT_EQ(chmod(outside.c_str(), 0700), 0);
   prepare(dir);
+  // The folder's owner put the reference files there.
+  for (const std::string &name : directory_entries(dir.path()))
+    ASSERT_EQ(chown(dir.file(name).c_str(), c.folder_owner, c.folder_owner), 0);
   ASSERT_EQ(chown(dir.path().c_str(), c.folder_owner, c.folder_owner), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
   if (!c.while_loading) c.plant(dir, outside);

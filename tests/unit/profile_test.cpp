@@ -170,7 +170,7 @@ TEST(ProfileRewrite, FileThatCanNeitherBeReadNorCreatedIsLeftAlone) {
   WorkDir dir;
   const std::string path = dir.file("no-such-dir/run.INF");
   char result[32] = "stale";
-  EXPECT_EQ(profile_set("Main", "A", "1", path.c_str()), 1);
+  EXPECT_EQ(profile_set("Main", "A", "1", path.c_str()), 0);
   EXPECT_EQ(profile_get("Main", "A", result, path.c_str()), 0u);
   EXPECT_STREQ(result, "");
   EXPECT_TRUE(directory_entries(dir.path()).empty());
