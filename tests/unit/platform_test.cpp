@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -340,6 +341,77 @@ TEST(RecordRemove, ReadOnlyOrMissingAndThroughAnOwnLink) {
   EXPECT_FALSE(record_remove(dir.file("loop").c_str()));
   EXPECT_EQ(record_open(dir.file("loop").c_str()), nullptr);
   EXPECT_EQ(errno, ELOOP);
+}
+
+// A reference file is a plain file, opened without waiting for anything; in
+// a folder open to all, only the user's own or the folder owner's; in a
+// team folder, a teammate's too.
+TEST(InputOpen, OnlyPlainFilesAndNoStrangersInAFolderOpenToAll) {
+  WorkDir dir;
+  dir.write("postcode.csv", ",AB1 2CD,x\n");
+  ASSERT_EQ(mkfifo(dir.file("pipe.csv").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(dir.file("folder.csv").c_str(), 0755), 0);
+  struct Case {
+    const char *name;
+    int error;  // 0: opened
+  };
+  for (const Case &c : {Case{"postcode.csv", 0}, Case{"pipe.csv", EINVAL},
+                        Case{"folder.csv", EISDIR}, Case{"missing.csv", ENOENT}}) {
+    errno = 0;
+    FILE *file = input_open(dir.file(c.name).c_str());
+    EXPECT_EQ(file != nullptr, c.error == 0) << c.name;
+    EXPECT_EQ(file ? 0 : errno, c.error) << c.name;
+    if (file) fclose(file);
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  ASSERT_EQ(chown(dir.file("postcode.csv").c_str(), kOther, kOther), 0);
+  for (const mode_t folder : {01777, 03770, 0755}) {
+    ASSERT_EQ(chmod(dir.path().c_str(), folder), 0);
+    FILE *file = input_open(dir.file("postcode.csv").c_str());
+    EXPECT_EQ(file != nullptr, folder != 01777) << std::oct << folder;
+    if (file) fclose(file);
+  }
+}
+
+// One holder of a run lock at a time; the next waits, is told so once, and
+// gets the lock as soon as the holder is gone, even killed.
+TEST(RunLock, OneHolderAndNoneAfterItIsKilled) {
+  WorkDir dir;
+  const std::string lock = dir.file("57026.lock");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(ready[0]);
+    const char taken = run_lock_take(lock.c_str(), 0, nullptr) == RUN_LOCK_TAKEN ? 'y' : 'n';
+    if (write(ready[1], &taken, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char taken = 'n';
+  EXPECT_EQ(read(ready[0], &taken, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(taken, 'y');
+  static int waits;
+  EXPECT_EQ(in_child([&] {
+              waits = 0;
+              const RunLockResult result = run_lock_take(lock.c_str(), 0, [] { ++waits; });
+              return result == RUN_LOCK_TIMED_OUT && waits == 1 ? 0 : 1;
+            }),
+            0);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(
+      in_child([&] { return run_lock_take(lock.c_str(), 5, nullptr) == RUN_LOCK_TAKEN ? 0 : 1; }),
+      0);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"57026.lock"});
+  ASSERT_EQ(symlink("/dev/null", dir.file("57025.lock").c_str()), 0);
+  EXPECT_EQ(
+      in_child([&] {
+        return run_lock_take(dir.file("57025.lock").c_str(), 0, nullptr) == RUN_LOCK_FAILED ? 0 : 1;
+      }),
+      0);
 }
 
 }  // namespace
