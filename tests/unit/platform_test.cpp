@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,45 +233,51 @@ INSTANTIATE_TEST_SUITE_P(
                              true}),
     [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
 
-// In a drop folder a root run opens only an output that no other user can
-// have put there for it. What is refused is left exactly as it was, never
-// emptied; the run's own file is emptied and a new one made.
-TEST(OutputOpen, InADropFolderRefusedFilesKeepTheirText) {
+// In a shared folder a root run opens only an output that no other user can
+// have put there for it. In a drop folder (sticky) what is refused is left
+// exactly as it was, never emptied; in a team folder without the sticky bit
+// it is replaced by a new file of the run's own, and a second name goes
+// while the file it names keeps its text. The run's own file is emptied and
+// a new one made.
+TEST(OutputOpen, InASharedFolderStrangersFilesAreRefusedOrReplaced) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
-  WorkDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
-  for (const char *name : {"other.err", "private", "own.err"}) dir.write(name, "kept\n");
-  ASSERT_EQ(chown(dir.file("other.err").c_str(), kOther, kOther), 0);
-  ASSERT_EQ(link(dir.file("private").c_str(), dir.file("second-name.err").c_str()), 0);
-  ASSERT_EQ(mkfifo(dir.file("other.fifo").c_str(), 0666), 0);
-  ASSERT_EQ(chown(dir.file("other.fifo").c_str(), kOther, kOther), 0);
-  // A reader is waiting, so that a pipe opened by mistake fails the test
-  // rather than hanging it.
-  const int reader = open(dir.file("other.fifo").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  struct {
-    const char *name;
-    bool opened;
-  } const cases[] = {
-      {"other.err", false}, {"second-name.err", false}, {"other.fifo", false},
-      {"own.err", true},    {"new.err", true},
-  };
-  for (const auto &c : cases) {
-    errno = 0;
-    FILE *file = output_open(dir.file(c.name).c_str());
-    EXPECT_EQ(file != nullptr, c.opened) << c.name;
-    if (!file) {
-      EXPECT_EQ(errno, EACCES) << c.name;
-      continue;
+  for (const mode_t folder : {01777, 02775}) {
+    WorkDir dir;
+    const bool sticky = (folder & S_ISVTX) != 0;
+    ASSERT_EQ(chmod(dir.path().c_str(), folder), 0);
+    for (const char *name : {"other.err", "private", "own.err"}) dir.write(name, "kept\n");
+    ASSERT_EQ(chown(dir.file("other.err").c_str(), kOther, kOther), 0);
+    ASSERT_EQ(link(dir.file("private").c_str(), dir.file("second-name.err").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.file("other.fifo").c_str(), 0666), 0);
+    ASSERT_EQ(chown(dir.file("other.fifo").c_str(), kOther, kOther), 0);
+    // A reader is waiting, so that a pipe opened by mistake fails the test
+    // rather than hanging it.
+    const int reader = open(dir.file("other.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char *name : {"other.err", "second-name.err", "other.fifo", "own.err", "new.err"}) {
+      const bool strangers = strncmp(name, "own", 3) != 0 && strncmp(name, "new", 3) != 0;
+      errno = 0;
+      FILE *file = output_open(dir.file(name).c_str());
+      EXPECT_EQ(file != nullptr, !sticky || !strangers) << name << std::oct << folder;
+      if (!file) {
+        EXPECT_EQ(errno, EACCES) << name;
+        continue;
+      }
+      fputs("new\n", file);
+      EXPECT_EQ(fclose(file), 0);
     }
-    fputs("new\n", file);
-    EXPECT_EQ(fclose(file), 0);
+    close(reader);
+    EXPECT_EQ(dir.read("other.err"), sticky ? "kept\n" : "new\n");
+    EXPECT_EQ(dir.read("second-name.err"), sticky ? "kept\n" : "new\n");
+    struct stat other;
+    ASSERT_EQ(lstat(dir.file("other.fifo").c_str(), &other), 0);
+    EXPECT_EQ(S_ISFIFO(other.st_mode), sticky);
+    ASSERT_EQ(stat(dir.file("other.err").c_str(), &other), 0);
+    EXPECT_EQ(other.st_uid, sticky ? kOther : 0u);
+    EXPECT_EQ(dir.read("private"), "kept\n");
+    EXPECT_EQ(dir.read("own.err"), "new\n");  // emptied: "kept\n" is longer
+    EXPECT_EQ(dir.read("new.err"), "new\n");
   }
-  close(reader);
-  EXPECT_EQ(dir.read("other.err"), "kept\n");
-  EXPECT_EQ(dir.read("private"), "kept\n");
-  EXPECT_EQ(dir.read("own.err"), "new\n");  // emptied: "kept\n" is longer
-  EXPECT_EQ(dir.read("new.err"), "new\n");
 }
 
 // A device or a pipe is written as it is: through the user's own link to
