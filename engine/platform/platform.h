@@ -123,7 +123,7 @@ FILE *input_open(const char *path);
 // until the process ends, however it ends.
 enum RunLockResult {
   RUN_LOCK_TAKEN,
-  RUN_LOCK_NO_ROOM,    // the folder refuses this user a new file: no lock to take
+  RUN_LOCK_NO_ROOM,    // the folder refuses this user a new file, or has no room: no lock
   RUN_LOCK_TIMED_OUT,  // another process held it for the whole wait
   RUN_LOCK_FAILED,     // the name cannot be followed, or is no plain file
 };

@@ -678,7 +678,11 @@ int open_lock_file(const Place &place, bool *no_room) {
     if (fd >= 0 && fchmod(fd, 0644) != 0) {
       // The umask's mode: teammates with another umask may not share it.
     }
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) *no_room = true;
+    // A folder that refuses a new file, or has no room for one: the run's
+    // own writes there tell what they can.
+    if (fd < 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT))
+      *no_room = true;
     return fd;
   }
   if (!S_ISREG(place.entry.st_mode)) {
