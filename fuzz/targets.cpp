@@ -29,6 +29,7 @@
 #include "files.h"
 #include "input/scan.h"
 #include "person_rules.h"
+#include "summary.h"
 
 bool fuzz_in_child = false;
 
@@ -830,6 +831,82 @@ bool fuzz_run_57025(const uint8_t *data, size_t size) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Target: dorv-summary's readers of the report, the information file and
+// the long-text file
+// ---------------------------------------------------------------------------
+//
+// Input: one file, read as each of the three in turn (the long texts for
+// the rules that the report read found). Every text the readers keep must
+// end within its buffer, and every count within its table.
+
+ReportSummary fuzz_report_summary;
+InfoFile fuzz_info_file;
+
+bool ends_within(const char *text, size_t size) {
+  return memchr(text, '\0', size) != nullptr;
+}
+
+bool summary_kept_in_bounds(const ReportSummary &s) {
+  if (s.rule_count < 0 || s.rule_count > RULES_MAX) return fail("%d rules kept", s.rule_count);
+  if (s.structure_errors_kept < 0 || s.structure_errors_kept > STRUCTURE_ERRORS_SHOWN)
+    return fail("%d structure errors kept", s.structure_errors_kept);
+  for (int i = 0; i < s.structure_errors_kept; ++i)
+    if (!ends_within(s.structure[i].text, sizeof s.structure[i].text))
+      return fail("structure error %d runs past its buffer", i);
+  for (int i = 0; i < s.rule_count; ++i) {
+    const RuleSummary &r = s.rules[i];
+    if (!ends_within(r.field_name, sizeof r.field_name) || !ends_within(r.text, sizeof r.text) ||
+        !ends_within(r.long_text, sizeof r.long_text))
+      return fail("a text of rule %u runs past its buffer", r.rule);
+    if (r.examples_kept < 0 || r.examples_kept > EXAMPLES_PER_RULE)
+      return fail("rule %u keeps %d examples", r.rule, r.examples_kept);
+    for (int e = 0; e < r.examples_kept; ++e)
+      if (!ends_within(r.examples[e].id, sizeof r.examples[e].id) ||
+          !ends_within(r.examples[e].value, sizeof r.examples[e].value) ||
+          !ends_within(r.examples[e].contract_id, sizeof r.examples[e].contract_id))
+        return fail("an example of rule %u runs past its buffer", r.rule);
+  }
+  return true;
+}
+
+bool info_kept_in_bounds(const InfoFile &info) {
+  const char *const values[] = {info.records,         info.errors,        info.warnings,
+                                info.version,         info.rules_version, info.date_written,
+                                info.structure_error, info.internal_error};
+  for (const char *value : values)
+    if (!ends_within(value, INFO_VALUE_MAX + 1)) return fail("an information value runs past");
+  if (info.arg_count < 0 || info.arg_count > INFO_ARGS_MAX)
+    return fail("%d arguments kept", info.arg_count);
+  for (int i = 0; i < info.arg_count; ++i)
+    if (!ends_within(info.args[i], INFO_VALUE_MAX + 1)) return fail("argument %d runs past", i);
+  const char *data_file = info_data_file(&info);
+  if (!data_file || !ends_within(data_file, INFO_VALUE_MAX + 1)) return fail("no data file text");
+  (void)info_error_limit(&info);
+  return true;
+}
+
+bool fuzz_summary(const uint8_t *data, size_t size) {
+  clean_work_dir();
+  const std::string path = work_file("57026.err");
+  if (!write_file(path, data, size)) return fail("cannot write the file");
+  memset(&fuzz_report_summary, 0, sizeof fuzz_report_summary);
+  memset(&fuzz_info_file, 0, sizeof fuzz_info_file);
+  FILE *file = fopen(path.c_str(), "rb");
+  if (!file) return fail("cannot open the file");
+  char message[256];
+  memset(message, 0, sizeof message);
+  read_report(file, &fuzz_report_summary, message, sizeof message);
+  if (!ends_within(message, sizeof message)) return fail("the reason runs past its buffer");
+  rewind(file);
+  read_info_file(file, &fuzz_info_file);
+  rewind(file);
+  read_long_texts(file, &fuzz_report_summary);
+  fclose(file);
+  return summary_kept_in_bounds(fuzz_report_summary) && info_kept_in_bounds(fuzz_info_file) &&
+         root_untouched();
+}
+
 const FuzzTargetEntry fuzz_targets[] = {
     {"line", fuzz_line},
     {"date_pattern", fuzz_date_pattern},
@@ -839,6 +916,7 @@ const FuzzTargetEntry fuzz_targets[] = {
     {"reference", fuzz_reference},
     {"run_57026", fuzz_run_57026},
     {"run_57025", fuzz_run_57025},
+    {"summary", fuzz_summary},
 };
 const size_t fuzz_target_count = sizeof fuzz_targets / sizeof *fuzz_targets;
 

@@ -6,13 +6,19 @@
 // never tests which system it runs on.
 //
 // A run record (the information file, the control file) may lie in a folder
-// that others share. Its name is followed through symbolic links, but a link
-// that another user may have planted is not: in a folder that has the sticky
-// bit and that others may write, a link is followed only when it belongs to
-// the process's effective user or to the folder's owner (the rule is applied
-// at every link of a chain, in the folder where that link lies). A record
-// behind a link that may not be followed can be neither read, written nor
-// removed. The run's other output files (the error report, the batch files)
+// that others share: one that a user other than its owner may write, through
+// its group or through others, sticky or not (a shared /tmp, a team folder).
+// Its name is followed through symbolic links, but a link that another user
+// may have planted is not: in a shared folder a link is followed only when it
+// belongs to the process's effective user or to the folder's owner (the rule
+// is applied at every link of a chain, in the folder where that link lies).
+// A record behind a link that may not be followed can be neither read,
+// written nor removed. In a shared folder, a record or output file that
+// belongs to neither of them, a file with a second name, and a pipe or device
+// that is not the user's own are never written into, emptied, kept or read
+// back: where the folder lets the user replace the entry (no sticky bit) a
+// new file of the user's own takes its name; where it does not, the write
+// fails. The run's other output files (the error report, the batch files)
 // are reached by the same rule.
 #pragma once
 
@@ -47,10 +53,25 @@ struct FileReplacement {
 // record does not exist, or any other failure (no descriptors, no space).
 bool replacement_begin(FileReplacement *replacement, const char *path);
 
+// The permissions and owner of a record that a run removed to make anew
+// (`known` false: none, or one it may not take over).
+struct RecordAttributes {
+  bool known;
+  unsigned mode;
+  unsigned owner;
+  unsigned group;
+};
+
+// replacement_begin for a record that the run removed earlier: a new file
+// gets `earlier`'s permissions and, where the process may, its owner and
+// group, as the file replaced would have given them.
+bool replacement_begin_as(FileReplacement *replacement, const char *path,
+                          const RecordAttributes &earlier);
+
 // Flushes the new text to the disk and puts it in the target's place, so that
 // after a power cut the target is whole, old or new. Where the folder refuses
-// to let this user replace the target (a sticky folder and another user's
-// record), the target is rewritten in place instead. In place, the text is
+// to let this user replace the target (a sticky folder and the record of
+// the folder's owner), the target is rewritten in place instead. In place, the text is
 // written over the old one, the file cut to its length and flushed to the
 // disk. False, with the temporary file removed, when any of that failed.
 bool replacement_commit(FileReplacement *replacement);
@@ -60,38 +81,64 @@ void replacement_abandon(FileReplacement *replacement);
 
 // Opens the record `path` for reading, through the links that may be
 // followed. Null when it cannot be opened: errno is ENOENT when there is no
-// such record, something else (EACCES for a link that may not be followed,
-// EISDIR for a folder) otherwise.
+// such record, or when it is another user's in a shared folder that lets
+// this user replace it (it is no record of this user's), something else
+// (EACCES for a link that may not be followed or another user's record in a
+// shared sticky folder, EISDIR for a folder, EINVAL for a pipe) otherwise.
 FILE *record_open(const char *path);
 
 // Removes the record `path`: the file at the end of its links (which stay),
 // read-only or not, as a folder entry goes whatever the file's own
-// permissions are. A record that is missing, or that the folder does not let
-// this user remove, is left to the next write. False only when the record's
-// name cannot be followed (a link that may not be followed, a loop).
+// permissions are; a device is never removed. A record that is missing, or
+// that the folder does not let this user remove, is left to the next write.
+// False when the record's name cannot be followed (a link that may not be
+// followed, a loop), or when another user's record in a shared sticky folder
+// cannot be removed (it would be taken for this run's).
 bool record_remove(const char *path);
 
 // Gives the file `name` of the current folder the name `kept` there,
 // replacing a file of that name: a run's previous output kept beside the
 // next one. Both are names in the current folder alone. Neither name is
 // followed through a link, so nothing outside the folder is moved or
-// replaced; only a plain file is renamed, and in a folder that has the
-// sticky bit and that others may write only one of this user or of the
-// folder's owner. False, with errno (ENOENT when there is no such file,
+// replaced; only a plain file is renamed, and in a shared folder only one
+// of this user or of the folder's owner, with no second name. False, with errno (ENOENT when there is no such file,
 // EACCES for a file refused), when nothing was renamed.
 bool record_keep(const char *name, const char *kept);
 
+// record_remove, which also gives the removed record's attributes in `kept`
+// when it was a plain file that may be taken over (null: not wanted).
+bool record_remove_keeping(const char *path, RecordAttributes *kept);
+
 // Opens the output file `path` for writing as text, emptied or made anew,
-// through the links that may be followed. In a folder that has the sticky
-// bit and that others may write, a file (or a named pipe) that belongs to
-// neither this user nor the folder's owner is neither emptied nor opened,
-// nor is a file that has a second name there (on POSIX; Windows has no such
-// folders). A device or a pipe that the name leads to (a link to /dev/null,
-// /dev/stdout) is written as it is. Null, with errno, when the file cannot be
-// opened so: EACCES for a link that may not be followed or a file refused
-// there, EISDIR for a folder, or what the system says; a file refused is
-// left as it was.
+// through the links that may be followed, by the rule for records above: in
+// a shared folder another user's entry is replaced by a new file, or, in a
+// sticky folder, refused. A device or a pipe that the name leads to (the
+// user's link to /dev/null, /dev/stdout) is written as it is. Null, with
+// errno, when the file cannot be opened so: EACCES for a link that may not
+// be followed or a file refused there, EISDIR for a folder, or what the
+// system says; a file refused is left as it was.
 FILE *output_open(const char *path);
+
+// Opens a reference file (a code list, a rule-text file) for reading,
+// through the links that may be followed, without waiting: anything but a
+// plain file is refused (EINVAL, EISDIR), and so is, in a sticky folder that
+// everyone may write, a file of neither this user nor the folder's owner
+// (EACCES). A team folder's files are accepted: that is how a team shares
+// them. Null, with errno, when not opened.
+FILE *input_open(const char *path);
+
+// The one run at a time of a program in a folder: an advisory lock on the
+// lock file `path` (made when missing, reached by the rule for links), held
+// until the process ends, however it ends.
+enum RunLockResult {
+  RUN_LOCK_TAKEN,
+  RUN_LOCK_NO_ROOM,    // the folder refuses this user a new file, or has no room: no lock
+  RUN_LOCK_TIMED_OUT,  // another process held it for the whole wait
+  RUN_LOCK_FAILED,     // the name cannot be followed, or is no plain file
+};
+// When another process holds the lock, `waiting` (if any) is called once and
+// the lock is waited for at most `wait_seconds`.
+RunLockResult run_lock_take(const char *path, unsigned wait_seconds, void (*waiting)(void));
 
 // A file as the system knows it, whatever its names.
 struct FileIdentity {
@@ -111,5 +158,6 @@ bool names_file(const FileIdentity &identity, const char *name);
 bool same_file(FILE *open_file, const char *name);
 
 // Flushes the stream and the system's buffers of its file to the disk. True
-// also for a stream that has no disk behind it (a device, a pipe).
+// also for a stream that has no disk behind it (a device, a pipe); a plain
+// file that cannot be flushed is a failure.
 bool file_to_disk(FILE *file);

@@ -10,6 +10,7 @@
 // place in between is met by O_NOFOLLOW or replaced by the rename, never
 // followed.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #ifdef __linux__
 #include <sys/vfs.h>
@@ -52,21 +53,50 @@ int open_folder(int at, const char *name) {
   return fd;
 }
 
-// A folder that has the sticky bit and that others may write (a shared
-// /tmp, a drop folder): anyone may put a file or a link under a name that a
-// run will write there.
-bool open_to_all(const struct stat &folder) {
-  return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+// A folder that a user other than its owner may write, through its group
+// or through others, sticky or not (a shared /tmp, a drop folder, a team
+// folder): another user may put a file or a link under a name that a run
+// will write there. The kernel protects only world-writable sticky folders,
+// and only some of their entries.
+bool shared(const struct stat &folder) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-// The kernel's own protection of links in such a folder follows one only
-// when it belongs to the follower or to the folder's owner, and so does
-// this. Elsewhere a link is followed.
+// In a sticky folder only an entry's owner (or the folder's) may remove or
+// rename over it.
+bool sticky(const struct stat &folder) {
+  return (folder.st_mode & S_ISVTX) != 0;
+}
+
+// A sticky folder that everyone may write: /tmp, a drop folder for all.
+bool open_to_all(const struct stat &folder) {
+  return sticky(folder) && (folder.st_mode & S_IWOTH);
+}
+
+// In a shared folder a link is followed only when it belongs to the
+// follower or to the folder's owner; elsewhere a link is followed.
 bool may_follow(int folder, const struct stat &link) {
   struct stat in;
   if (fstat(folder, &in) != 0) return false;
-  if (!open_to_all(in)) return true;
+  if (!shared(in)) return true;
   return link.st_uid == geteuid() || link.st_uid == in.st_uid;
+}
+
+// An entry of a shared folder that a run may write, empty, keep or read
+// back: a file of this user's or of the folder's owner, with no second name
+// (a hard link to someone else's file), or a pipe or device of this user's
+// own. Anything else there is another user's to change under the run.
+// Elsewhere the entry's permissions tell.
+bool trusted_entry(const struct stat &folder, const struct stat &entry) {
+  if (!shared(folder) || S_ISDIR(entry.st_mode)) return true;
+  if (S_ISREG(entry.st_mode))
+    return entry.st_nlink <= 1 && (entry.st_uid == geteuid() || entry.st_uid == folder.st_uid);
+  return entry.st_uid == geteuid();
+}
+
+bool trusted_in(int folder, const struct stat &entry) {
+  struct stat in;
+  return fstat(folder, &in) == 0 && trusted_entry(in, entry);
 }
 
 // Where a name leads: the folder that holds the last entry, the entry's
@@ -238,16 +268,6 @@ int open_for_writing(const Place &place) {
   return fd;
 }
 
-// A record rewritten in place is written through whatever file its name
-// holds. In a folder that has the sticky bit and that others may write,
-// another user could have made that name a second name of someone else's
-// file (a hard link): a file with more than one name is not written there.
-bool may_write_in_place(int folder, const struct stat &entry) {
-  if (!S_ISREG(entry.st_mode) || entry.st_nlink <= 1) return true;
-  struct stat in;
-  return fstat(folder, &in) == 0 && !((in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH));
-}
-
 // The mode a new file gets from fopen: 0666 less the process's umask.
 mode_t new_file_mode(void) {
   mode_t mask = umask(0);
@@ -259,15 +279,24 @@ mode_t new_file_mode(void) {
 // may, its owner and group. Only a privileged process may give a file away;
 // a member of the old file's group may still give it that group, so that the
 // others who share the file keep their access to it.
-bool take_over_attributes(int fd, const Place &place) {
-  if (!place.exists) return fchmod(fd, new_file_mode()) == 0;
-  const struct stat &old = place.entry;
-  if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, (uid_t)-1, old.st_gid) != 0) {
-      // Neither: the file is ours, in our own group.
-    }
+void give_owner(int fd, uid_t owner, gid_t group) {
+  if (owner == geteuid() && group == getegid()) return;
+  if (fchown(fd, owner, group) != 0 && fchown(fd, (uid_t)-1, group) != 0) {
+    // Neither: the file is ours, in our own group.
   }
-  return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// `old`: the file replaced (null: none, or one that is not taken over);
+// `earlier`: the record that the run removed at its start and now makes anew.
+bool take_over_attributes(int fd, const struct stat *old, const RecordAttributes &earlier) {
+  if (old) {
+    give_owner(fd, old->st_uid, old->st_gid);
+    return fchmod(fd, old->st_mode & 07777) == 0;
+  }
+  if (!earlier.known) return fchmod(fd, new_file_mode()) == 0;
+  // The run reads and rewrites the record again: its owner keeps both.
+  give_owner(fd, (uid_t)earlier.owner, (gid_t)earlier.group);
+  return fchmod(fd, ((mode_t)earlier.mode & 0777) | S_IRUSR | S_IWUSR) == 0;
 }
 
 // A new file beside the target, "<name>.XXXXXX" with six letters that no
@@ -298,10 +327,13 @@ int create_temporary(const Place &place, char (&temporary)[PLATFORM_PATH_SIZE]) 
   return -1;
 }
 
-// A file system that cannot flush a file to the disk says so with EINVAL;
-// its files are as durable as it makes them.
+// A pipe, a device or a folder on a file system that cannot flush one says
+// so with EINVAL, and has nothing to put on the disk; a plain file that
+// cannot be flushed is a failure.
 bool sync_to_disk(int fd) {
-  return fsync(fd) == 0 || errno == EINVAL;
+  if (fsync(fd) == 0) return true;
+  struct stat st;
+  return errno == EINVAL && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 // Copies the whole temporary file over the target from its start, and cuts
@@ -334,36 +366,42 @@ bool cut_to_length(int fd) {
   return length >= 0 && ftruncate(fd, length) == 0;
 }
 
-// In a folder that has the sticky bit and that others may write, another
-// user can leave a file under the name of a run's output for a privileged
-// run to empty or to wait at: a file or a named pipe of neither this user
-// nor the folder's owner is not opened there (the kernel's protected_regular
-// and protected_fifos rules), nor a file with a second name (a hard link to
-// someone else's file). Elsewhere, and for a device, the file's permissions
-// tell.
-bool may_open_output(int folder, const struct stat &entry) {
-  if (!S_ISREG(entry.st_mode) && !S_ISFIFO(entry.st_mode)) return true;
+// An entry of a shared folder that is not trusted there (another user's)
+// is never written, emptied or read: where the folder lets this user remove
+// it (no sticky bit) it goes, and a file of the user's own takes its name;
+// in a sticky folder it stays and the name is refused (EACCES). True when
+// the entry may be used as it is; false, with `removed` telling which, when
+// it went or is refused.
+bool judge_entry(const Place &place, bool *removed) {
+  *removed = false;
   struct stat in;
-  if (fstat(folder, &in) != 0) return false;
-  if (!open_to_all(in)) return true;
-  if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) return false;
-  return entry.st_uid == geteuid() || entry.st_uid == in.st_uid;
+  if (fstat(place.folder, &in) != 0) return false;
+  if (!place.exists || trusted_entry(in, place.entry)) return true;
+  if (!sticky(in) && unlinkat(place.folder, place.name, 0) == 0) {
+    *removed = true;
+    return false;
+  }
+  errno = EACCES;
+  return false;
 }
 
 // The output at `place` opened for writing and emptied, or created. A file
 // that exists is emptied only once the open file is known to be the entry
 // that was judged; a new one is made only where still nothing is (EEXIST
-// when something took the name in between). -1, with errno, when not.
+// when something took the name in between, or when the untrusted entry
+// that was there was removed: the name is looked at again). -1, with errno,
+// when not.
 int open_output(const Place &place) {
   if (!place.exists)
     return openat(place.folder, place.name,
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   int error = 0, fd = -1;
   struct stat opened;
+  bool removed = false;
   if (S_ISDIR(place.entry.st_mode))
     error = EISDIR;
-  else if (!may_open_output(place.folder, place.entry))
-    error = EACCES;
+  else if (!judge_entry(place, &removed))
+    error = removed ? EEXIST : errno;
   else if ((fd = openat(place.folder, place.name,
                         O_WRONLY | not_through_links(place) | O_NOCTTY | O_CLOEXEC)) < 0)
     error = errno;
@@ -385,7 +423,9 @@ void close_descriptors(FileReplacement *replacement) {
 
 }  // namespace
 
-bool replacement_begin(FileReplacement *replacement, const char *path) {
+namespace {
+
+bool begin(FileReplacement *replacement, const char *path, const RecordAttributes &earlier) {
   replacement->file = nullptr;
   replacement->in_place = replacement->target_exists = false;
   replacement->folder = replacement->target_file = -1;
@@ -396,7 +436,20 @@ bool replacement_begin(FileReplacement *replacement, const char *path) {
   replacement->target_exists = place.exists;
   memcpy(replacement->target, place.name, strlen(place.name) + 1);
   int error = 0;
-  if (place.exists) {
+  // Another user's entry in a shared folder is neither written nor taken
+  // over: the new file, the user's own, replaces it where the folder lets
+  // the user do so (no sticky bit), and nothing is written where not.
+  struct stat in;
+  bool replaced_as_new = false;
+  if (fstat(place.folder, &in) != 0)
+    error = errno;
+  else if (place.exists && !S_ISDIR(place.entry.st_mode) && !trusted_entry(in, place.entry)) {
+    if (sticky(in))
+      error = EACCES;
+    else
+      replaced_as_new = true;
+  }
+  if (error == 0 && place.exists && !replaced_as_new) {
     // Whether this user may write the record is what opening it says (for
     // root every mode allows it); a folder in its place cannot be opened so.
     if (!S_ISREG(place.entry.st_mode) && !written_in_place(place.entry))
@@ -405,7 +458,7 @@ bool replacement_begin(FileReplacement *replacement, const char *path) {
       error = errno;
   }
   int fd = -1;
-  if (error == 0 && place.exists && written_in_place(place.entry)) {
+  if (error == 0 && replacement->target_file >= 0 && written_in_place(place.entry)) {
     replacement->in_place = true;
   } else if (error == 0 && (fd = create_temporary(place, replacement->temporary)) < 0) {
     // A shared folder that this user may not write, but a record in it that
@@ -413,8 +466,7 @@ bool replacement_begin(FileReplacement *replacement, const char *path) {
     // descriptors, no space, a quota) is a failure.
     error = errno;
     replacement->temporary[0] = '\0';
-    if (place.exists && (error == EACCES || error == EPERM) &&
-        may_write_in_place(place.folder, place.entry))
+    if (replacement->target_file >= 0 && (error == EACCES || error == EPERM))
       replacement->in_place = true, error = 0;
   }
   if (error == 0 && replacement->in_place) {
@@ -422,7 +474,8 @@ bool replacement_begin(FileReplacement *replacement, const char *path) {
     if (replacement->file) replacement->target_file = -1;
     error = replacement->file ? 0 : errno;
   } else if (error == 0) {
-    replacement->file = take_over_attributes(fd, place) ? fdopen(fd, "w") : nullptr;
+    const struct stat *old = place.exists && !replaced_as_new ? &place.entry : nullptr;
+    replacement->file = take_over_attributes(fd, old, earlier) ? fdopen(fd, "w") : nullptr;
     if (!replacement->file) {
       error = errno;
       close(fd);
@@ -433,6 +486,17 @@ bool replacement_begin(FileReplacement *replacement, const char *path) {
   if (error == 0) return true;
   close_descriptors(replacement);
   return fail(error);
+}
+
+}  // namespace
+
+bool replacement_begin(FileReplacement *replacement, const char *path) {
+  return begin(replacement, path, RecordAttributes{});
+}
+
+bool replacement_begin_as(FileReplacement *replacement, const char *path,
+                          const RecordAttributes &earlier) {
+  return begin(replacement, path, earlier);
 }
 
 // The new text reaches the disk before it takes the old file's place, so
@@ -456,7 +520,7 @@ bool replacement_commit(FileReplacement *replacement) {
     // rename over it; anyone else who may write it has it rewritten in place.
     struct stat target;
     if (!replaced && (errno == EPERM || errno == EACCES) && replacement->target_file >= 0 &&
-        fstat((int)replacement->target_file, &target) == 0 && may_write_in_place(folder, target))
+        fstat((int)replacement->target_file, &target) == 0 && trusted_in(folder, target))
       ok = copy_over(fileno(file), (int)replacement->target_file) &&
            sync_to_disk((int)replacement->target_file);
     else if (!replaced)
@@ -489,8 +553,15 @@ FILE *record_open(const char *path) {
   if (!find_place(&place, path)) return nullptr;
   int error = 0, fd = -1;
   const int flags = O_RDONLY | not_through_links(place) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  struct stat in;
   if (!place.exists)
     error = ENOENT;
+  else if (fstat(place.folder, &in) != 0)
+    error = errno;
+  else if (!trusted_entry(in, place.entry))
+    // Another user's entry is never read back: where it is to be replaced
+    // by the user's own file it reads as none.
+    error = sticky(in) ? EACCES : ENOENT;
   else if (!S_ISREG(place.entry.st_mode))
     error = S_ISDIR(place.entry.st_mode) ? EISDIR : EINVAL;
   else if ((fd = openat(place.folder, place.name, flags)) < 0)
@@ -505,15 +576,37 @@ FILE *record_open(const char *path) {
   return file;
 }
 
-bool record_remove(const char *path) {
+bool record_remove_keeping(const char *path, RecordAttributes *kept) {
+  if (kept) *kept = RecordAttributes{};
   Place place;
   if (!find_place(&place, path)) return errno == ENOENT;
-  if (place.exists && !place.by_system && unlinkat(place.folder, place.name, 0) != 0) {
-    // A folder that may not be written, a sticky folder and another user's
-    // file, a folder in the record's place: the next write tells.
+  bool ok = true;
+  struct stat in;
+  // A device that the user's own link leads to (/dev/null) is written as it
+  // is, and never removed.
+  if (place.exists && !place.by_system &&
+      (S_ISREG(place.entry.st_mode) || S_ISFIFO(place.entry.st_mode)) &&
+      fstat(place.folder, &in) == 0) {
+    const bool trusted = trusted_entry(in, place.entry) && S_ISREG(place.entry.st_mode);
+    if (unlinkat(place.folder, place.name, 0) == 0) {
+      if (kept && trusted)
+        *kept = RecordAttributes{true, (unsigned)(place.entry.st_mode & 0777),
+                                 (unsigned)place.entry.st_uid, (unsigned)place.entry.st_gid};
+    } else if ((errno == EPERM || errno == EACCES) && shared(in) && sticky(in) &&
+               place.entry.st_uid != geteuid()) {
+      // Another user's record in a sticky folder stays, and would be taken
+      // for this run's.
+      ok = fail(EACCES);
+    } else {
+      // A folder that may not be written: the next write tells.
+    }
   }
   close(place.folder);
-  return true;
+  return ok;
+}
+
+bool record_remove(const char *path) {
+  return record_remove_keeping(path, nullptr);
 }
 
 bool record_keep(const char *name, const char *kept) {
@@ -526,7 +619,7 @@ bool record_keep(const char *name, const char *kept) {
     error = errno;
   else if (!S_ISREG(entry.st_mode) || fstat(folder, &in) != 0)
     error = EACCES;
-  else if (open_to_all(in) && entry.st_uid != geteuid() && entry.st_uid != in.st_uid)
+  else if (!trusted_entry(in, entry))
     error = EACCES;
   else if (renameat(folder, name, folder, kept) != 0)
     error = errno;
@@ -552,9 +645,114 @@ FILE *output_open(const char *path) {
     // A name that was free when it was looked at and is taken now is
     // looked at again: what took it is judged as any entry is.
     errno = error;
-    if (place.exists || error != EEXIST) return nullptr;
+    if (error != EEXIST) return nullptr;
   }
   return nullptr;
+}
+
+FILE *input_open(const char *path) {
+  Place place;
+  if (!find_place(&place, path)) return nullptr;
+  int error = 0, fd = -1;
+  struct stat in, opened;
+  if (!place.exists)
+    error = ENOENT;
+  else if (!S_ISREG(place.entry.st_mode))
+    error = S_ISDIR(place.entry.st_mode) ? EISDIR : EINVAL;
+  else if (fstat(place.folder, &in) != 0)
+    error = errno;
+  else if (open_to_all(in) && place.entry.st_uid != geteuid() && place.entry.st_uid != in.st_uid)
+    // Anyone may leave a file in such a folder: one of neither this user
+    // nor the folder's owner is no reference of theirs.
+    error = EACCES;
+  else if ((fd = openat(place.folder, place.name,
+                        O_RDONLY | not_through_links(place) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) <
+           0)
+    error = errno;
+  else if (fstat(fd, &opened) != 0 || !same_entry(opened, place.entry) ||
+           fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = EAGAIN;
+  FILE *file = nullptr;
+  if (fd >= 0 && error == 0 && !(file = fdopen(fd, "rb"))) error = errno;
+  if (fd >= 0 && !file) close(fd);
+  close(place.folder);
+  if (!file) errno = error;
+  return file;
+}
+
+namespace {
+
+enum { LOCK_POLL_MS = 50 };
+
+// The lock file at `place` opened for the lock, made when missing. It holds
+// nothing, and every user who runs the program in the folder must be able
+// to open it: it is readable by all. Any plain file there will do, whoever
+// made it, as it is only opened for reading; anything else is refused.
+int open_lock_file(const Place &place, bool *no_room) {
+  *no_room = false;
+  if (!place.exists) {
+    const int fd = openat(place.folder, place.name,
+                          O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd >= 0 && fchmod(fd, 0644) != 0) {
+      // The umask's mode: teammates with another umask may not share it.
+    }
+    // A folder that refuses a new file, or has no room for one: the run's
+    // own writes there tell what they can.
+    if (fd < 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT))
+      *no_room = true;
+    return fd;
+  }
+  if (!S_ISREG(place.entry.st_mode)) {
+    errno = S_ISDIR(place.entry.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  const int fd = openat(place.folder, place.name,
+                        O_RDONLY | not_through_links(place) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat opened;
+  if (fd >= 0 && (fstat(fd, &opened) != 0 || !same_entry(opened, place.entry))) {
+    close(fd);
+    errno = EAGAIN;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+RunLockResult run_lock_take(const char *path, unsigned wait_seconds, void (*waiting)(void)) {
+  int fd = -1;
+  for (int look = 0; look < OUTPUT_LOOKS && fd < 0; ++look) {
+    Place place;
+    if (!find_place(&place, path)) return RUN_LOCK_FAILED;
+    bool no_room = false;
+    fd = open_lock_file(place, &no_room);
+    const int error = errno;
+    close(place.folder);
+    if (fd < 0 && no_room) return RUN_LOCK_NO_ROOM;
+    if (fd < 0 && error != EEXIST) return RUN_LOCK_FAILED;
+  }
+  if (fd < 0) return RUN_LOCK_FAILED;
+  // The lock is the open file's: it goes with the process, however that
+  // ends, and the descriptor stays open until then.
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return RUN_LOCK_TAKEN;
+  if (errno != EWOULDBLOCK) {
+    close(fd);
+    return RUN_LOCK_FAILED;
+  }
+  if (waiting) waiting();
+  const unsigned long long polls = (unsigned long long)wait_seconds * 1000 / LOCK_POLL_MS;
+  for (unsigned long long poll = 0; poll < polls; ++poll) {
+    const struct timespec pause = {0, LOCK_POLL_MS * 1000000L};
+    nanosleep(&pause, nullptr);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return RUN_LOCK_TAKEN;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      close(fd);
+      return RUN_LOCK_FAILED;
+    }
+  }
+  close(fd);
+  return RUN_LOCK_TIMED_OUT;
 }
 
 FileIdentity file_identity(FILE *open_file) {

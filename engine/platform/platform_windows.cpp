@@ -1007,3 +1007,64 @@ bool file_to_disk(FILE *file) {
   if (handle == INVALID_HANDLE_VALUE) return false;
   return GetFileType(handle) != FILE_TYPE_DISK || FlushFileBuffers(handle) != 0;
 }
+
+// Windows has no folder modes to take over: a new record gets the
+// attributes of a new file.
+bool replacement_begin_as(FileReplacement *replacement, const char *path,
+                          const RecordAttributes &earlier) {
+  (void)earlier;
+  return replacement_begin(replacement, path);
+}
+
+bool record_remove_keeping(const char *path, RecordAttributes *kept) {
+  if (kept) *kept = RecordAttributes{};
+  return record_remove(path);
+}
+
+// A reference file is read as a record is; a device or a pipe (NUL, CON,
+// \\.\pipe\...) is no plain file and is refused.
+FILE *input_open(const char *path) {
+  FILE *file = record_open(path);
+  if (file && GetFileType((HANDLE)_get_osfhandle(_fileno(file))) != FILE_TYPE_DISK) {
+    fclose(file);
+    errno = EINVAL;
+    return nullptr;
+  }
+  return file;
+}
+
+// The lock is a byte range locked with LockFileEx on the lock file, opened
+// for reading and shared with every other opener; the system releases it
+// when the process ends, however it ends.
+RunLockResult run_lock_take(const char *path, unsigned wait_seconds, void (*waiting)(void)) {
+  enum { LOCK_POLL_MS = 50 };
+  wchar_t wide[PLATFORM_PATH_SIZE];
+  if (!wide_name(wide, path)) return RUN_LOCK_FAILED;
+  HANDLE handle = CreateFileW(wide, GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_ACCESS_DENIED ? RUN_LOCK_NO_ROOM : RUN_LOCK_FAILED;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return RUN_LOCK_FAILED;
+  }
+  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+  OVERLAPPED at{};
+  if (LockFileEx(handle, flags, 0, 1, 0, &at)) return RUN_LOCK_TAKEN;
+  if (GetLastError() != ERROR_LOCK_VIOLATION) {
+    CloseHandle(handle);
+    return RUN_LOCK_FAILED;
+  }
+  if (waiting) waiting();
+  const unsigned long long polls = (unsigned long long)wait_seconds * 1000 / LOCK_POLL_MS;
+  for (unsigned long long poll = 0; poll < polls; ++poll) {
+    Sleep(LOCK_POLL_MS);
+    OVERLAPPED again{};
+    if (LockFileEx(handle, flags, 0, 1, 0, &again)) return RUN_LOCK_TAKEN;
+  }
+  CloseHandle(handle);
+  return RUN_LOCK_TIMED_OUT;
+}

@@ -5,6 +5,7 @@
 // run: one that opens but cannot be read (a folder in its place, a read
 // error) ends it as one that cannot be opened, since its lines read so far
 // are no list a record may be checked against.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "input/fields.h"
 #include "input/line.h"
 #include "input/split.h"
+#include "platform/platform.h"
 #include "refdata/lists.h"
 #include "refdata/refdata.h"
 
@@ -39,15 +41,18 @@ static char reference_line[LINE_BUFFER_SIZE + LINE_PAD];
   internal_error(IERR_FINPUT);
 }
 
-// Opens a code file in the current directory, else (when allowed) under the
-// reference directory, whose text is put straight before the file name (it
-// ends with its own separator). A joined path longer than the 255
-// characters a path may have is refused, not cut: the file then counts as
-// not found.
+// Opens a code file in the current directory, else (when allowed and the
+// current directory has none) under the reference directory, whose text is
+// put straight before the file name (it ends with its own separator). A
+// joined path longer than the 255 characters a path may have is refused,
+// not cut: the file then counts as not found. A code file is opened as a
+// reference file: never waited for, a plain file only, and none that a
+// stranger left in a folder open to all (the default reference folder is
+// the parent, which may be /tmp).
 static FILE *open_code_file(const char *file_name, const char *reference_directory,
                             const LoadSettings &settings) {
-  FILE *file = fopen(file_name, "rb");
-  if (file || !reference_directory) return file;
+  FILE *file = input_open(file_name);
+  if (file || !reference_directory || errno != ENOENT) return file;
   char path[PATH_BUFFER_SIZE];
   int n = snprintf(path, sizeof path, "%s%s", reference_directory, file_name);
   if (n < 0 || (size_t)n >= sizeof path) {
@@ -57,7 +62,36 @@ static FILE *open_code_file(const char *file_name, const char *reference_directo
               (unsigned)(sizeof path - 1), reference_directory, file_name);
     return nullptr;
   }
-  return fopen(path, "rb");
+  return input_open(path);
+}
+
+// The code files, opened before the run's outputs are (open_reference_files)
+// and read by the loaders; null: opened by the loader itself.
+enum { HELD_POSTCODES, HELD_KLEM_CODES, HELD_VALID_ENTRIES, HELD_FILES };
+static FILE *held_files[HELD_FILES];
+static const char *const held_names[HELD_FILES] = {"postcode.csv", "klemcode.csv", nullptr};
+
+static void valid_entries_name(char (&name)[32], const RecordDefinition *definition) {
+  snprintf(name, sizeof name, "%sva.csv", definition->record_code);
+}
+
+void open_reference_files(const RecordDefinition *definition, const LoadSettings &settings) {
+  char valid_entries[32];
+  valid_entries_name(valid_entries, definition);
+  for (int i = 0; i < HELD_FILES; ++i) {
+    const char *name = held_names[i] ? held_names[i] : valid_entries;
+    const char *directory = held_names[i] ? settings.reference_directory : nullptr;
+    if (!held_files[i]) held_files[i] = open_code_file(name, directory, settings);
+    if (!held_files[i]) cannot_open(name, settings);
+  }
+}
+
+// The held file, given over to the loader, or the file opened now.
+static FILE *take_code_file(int held, const char *file_name, const char *reference_directory,
+                            const LoadSettings &settings) {
+  FILE *file = held_files[held];
+  held_files[held] = nullptr;
+  return file ? file : open_code_file(file_name, reference_directory, settings);
 }
 
 // Reads the next line (at most LINE_READ_SIZE - 1 bytes, a longer line in
@@ -132,9 +166,10 @@ static void read_code_lines(FILE *file, const char *file_name, const CodeTarget 
 }
 
 // One free-standing list from a file of the current or reference directory.
-static void load_code_list(const char *file_name, const char *words, ValidEntryList *list,
-                           bool looked_up, const LoadSettings &settings) {
-  FILE *file = open_code_file(file_name, settings.reference_directory, settings);
+static void load_code_list(int held, const char *words, ValidEntryList *list, bool looked_up,
+                           const LoadSettings &settings) {
+  const char *file_name = held_names[held];
+  FILE *file = take_code_file(held, file_name, settings.reference_directory, settings);
   if (!file) cannot_open(file_name, settings);
   report_loading(words, settings);
   read_code_lines(file, file_name, CodeTarget{list, nullptr}, settings);
@@ -144,16 +179,16 @@ static void load_code_list(const char *file_name, const char *words, ValidEntryL
 
 void load_postcodes(const LoadSettings &settings) {
   // No rule looks a postcode up: the list is loaded but needs no index.
-  load_code_list("postcode.csv", "POSTCODEs", &postcodes, false, settings);
+  load_code_list(HELD_POSTCODES, "POSTCODEs", &postcodes, false, settings);
 }
 void load_klem_codes(const LoadSettings &settings) {
-  load_code_list("klemcode.csv", "KLEMCODEs", &klem_codes, true, settings);
+  load_code_list(HELD_KLEM_CODES, "KLEMCODEs", &klem_codes, true, settings);
 }
 
 void load_valid_entries(const RecordDefinition *definition, const LoadSettings &settings) {
   char file_name[32];
-  snprintf(file_name, sizeof file_name, "%sva.csv", definition->record_code);
-  FILE *file = open_code_file(file_name, nullptr, settings);
+  valid_entries_name(file_name, definition);
+  FILE *file = take_code_file(HELD_VALID_ENTRIES, file_name, nullptr, settings);
   if (!file) cannot_open(file_name, settings);
   report_loading("Valid Entries", settings);
   read_code_lines(file, file_name, CodeTarget{nullptr, definition}, settings);

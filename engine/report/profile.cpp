@@ -64,9 +64,45 @@ struct HeldFile {
   // Whether the store reads back reversed (reads_back_reversed), kept as
   // values are set: 1 yes, 0 no, -1 not known.
   int reads_back;
+  RecordAttributes earlier;  // what a new file gets (profile_keep_attributes)
 };
 
 HeldFile held_files[HELD_FILES];
+
+// Paths whose direct write (a file that is not held) failed since their
+// last profile_write, which then tells of it: by a hash, as such a path may
+// be too long to keep.
+enum { FAILED_WRITES = 8 };
+unsigned long long failed_writes[FAILED_WRITES];
+
+unsigned long long path_hash(const char *path) {
+  unsigned long long hash = 14695981039346656037ull;
+  for (const char *c = path; *c != '\0'; ++c) hash = (hash ^ (unsigned char)*c) * 1099511628211ull;
+  return hash | 1;  // never 0, the free slot
+}
+
+void note_failed_write(const char *path) {
+  const unsigned long long hash = path_hash(path);
+  for (unsigned long long &slot : failed_writes)
+    if (slot == hash) return;
+  for (unsigned long long &slot : failed_writes)
+    if (slot == 0) {
+      slot = hash;
+      return;
+    }
+  failed_writes[FAILED_WRITES - 1] = hash;  // the oldest failures are told by their own results
+}
+
+// True, and forgotten, when a direct write of the path failed.
+bool take_failed_write(const char *path) {
+  const unsigned long long hash = path_hash(path);
+  for (unsigned long long &slot : failed_writes)
+    if (slot == hash) {
+      slot = 0;
+      return true;
+    }
+  return false;
+}
 
 // The text of a store, written out; grown when a longer text needs it.
 struct TextBuffer {
@@ -249,7 +285,8 @@ bool write_text(const ProfileStore &store) {
   return true;
 }
 
-bool save_file(const ProfileStore &store, const char *path);
+bool save_file(const ProfileStore &store, const char *path,
+               const RecordAttributes &earlier = RecordAttributes{});
 
 // Reads the file into the list. A missing file is created empty (so every
 // operation leaves the file behind). False when an existing file could not
@@ -278,10 +315,10 @@ bool write_whole(FILE *file) {
 // failure the old file stays as it was. False when the file could not be
 // written whole, whatever the reason (a read-only file among them: replacing
 // it would get round its owner's choice, so it is not replaced).
-bool save_file(const ProfileStore &store, const char *path) {
+bool save_file(const ProfileStore &store, const char *path, const RecordAttributes &earlier) {
   if (!write_text(store)) return false;
   FileReplacement replacement;
-  if (!replacement_begin(&replacement, path)) return false;
+  if (!replacement_begin_as(&replacement, path, earlier)) return false;
   if (write_whole(replacement.file)) return replacement_commit(&replacement);
   replacement_abandon(&replacement);
   return false;
@@ -384,40 +421,46 @@ HeldFile *find_held(const char *path) {
 
 }  // namespace
 
-void profile_hold(const char *path, bool fresh) {
-  if (find_held(path)) return;
+bool profile_hold(const char *path, bool fresh) {
+  if (find_held(path)) return true;
   for (HeldFile &held : held_files) {
     if (held.path[0] != '\0') continue;
-    if (strlen(path) >= sizeof held.path) return;
+    if (strlen(path) >= sizeof held.path) return false;
     memcpy(held.path, path, strlen(path) + 1);
     held.store = ProfileStore{};
     held.as_written = false;
     held.changed = false;
     held.reads_back = -1;
     held.unreadable = false;
-    if (fresh) return;
+    held.earlier = RecordAttributes{};
+    if (fresh) return true;
     // What the first operation on the file would read; like it, a missing
     // file is created (at the first write).
     FILE *file = record_open(path);
     if (!file) {
       held.changed = errno == ENOENT;
       held.unreadable = !held.changed;
-      return;
+      return true;
     }
     if (!read_file(held.store, file)) held.unreadable = true;
     fclose(file);
-    return;
+    return true;
   }
+  return false;
+}
+
+void profile_keep_attributes(const char *path, const RecordAttributes &earlier) {
+  if (HeldFile *held = find_held(path)) held->earlier = earlier;
 }
 
 bool profile_write(const char *path) {
   HeldFile *held = find_held(path);
-  if (!held) return true;
+  if (!held) return !take_failed_write(path);
   // A file that could not be read is not rewritten from what little was
   // read, and so cannot be brought up to date.
   if (held->unreadable) return false;
   if (!held->changed) return true;
-  if (!save_file(held->store, path)) return false;
+  if (!save_file(held->store, path, held->earlier)) return false;
   held->changed = false;
   return true;
 }
@@ -436,13 +479,16 @@ int profile_set(const char *section, const char *key, const char *value, const c
     if (!held->unreadable && held_as_read(*held) && set_value(held->store, section, key, value)) {
       held->as_written = held->changed = true;
       if (held->reads_back == 1 && !entry_reads_back(section, key, value)) held->reads_back = 0;
+      return 1;
     }
-    return 1;
+    return 0;
   }
   ProfileStore store{};
-  if (load_file(store, path) && set_value(store, section, key, value)) save_file(store, path);
+  const bool saved =
+      load_file(store, path) && set_value(store, section, key, value) && save_file(store, path);
   free_store(store);
-  return 1;
+  if (!saved) note_failed_write(path);
+  return saved ? 1 : 0;
 }
 
 uint32_t profile_get(const char *section, const char *key, char *result, const char *path) {

@@ -73,11 +73,51 @@ void refuse_data_file(const char *name, uint32_t code) {
   internal_error(code);
 }
 
+// How long a run waits for another run of the same program in the same
+// folder to end before it gives up: long enough for a large file's check,
+// short enough that a run started by a scheduler does not hang for ever.
+enum { RUN_LOCK_WAIT_SECONDS = 600 };
+
+static void say_waiting(void) {
+  printf("Another run of %s is using this folder; waiting for it to end.\n",
+         record_definition->record_code);
+  fflush(stdout);
+}
+
+// One run of a program at a time in a folder: two runs would empty and
+// write the same report and records at once. The lock is taken before any
+// of them is touched, and the process holds it to its end. A folder that
+// refuses the user a new file gets no lock file, and its run goes on (its
+// records can only be rewritten in place there). Taken before a batch run
+// names its information file, so that a run that gives up records nothing
+// in the file of the run it waited for.
+static void lock_run_records(void) {
+  char name[32];
+  snprintf(name, sizeof name, "%s.lock", record_definition->record_code);
+  const bool console = !run_options.batch_mode;
+  const RunLockResult result =
+      run_lock_take(name, RUN_LOCK_WAIT_SECONDS, console ? say_waiting : nullptr);
+  if (result == RUN_LOCK_TAKEN || result == RUN_LOCK_NO_ROOM) return;
+  if (console) {
+    fflush(stdout);
+    if (result == RUN_LOCK_TIMED_OUT)
+      fprintf(stderr,
+              "Can't write: %s: another run of %s still uses this folder after %u seconds\n", name,
+              record_definition->record_code, (unsigned)RUN_LOCK_WAIT_SECONDS);
+    else
+      fprintf(stderr, "Can't write: %s\n", name);
+  }
+  internal_error(IERR_FOUTPUT);
+}
+
 static void open_normal_run_files(void) {
   const RecordDefinition *def = record_definition;
   printf("Processing data file %s.\n", run_state.data_file_name);
   open_data_file();
   if (!files.data_file) cannot_open(run_state.data_file_name, IERR_FINPUT);
+  lock_run_records();
+  // Every file the run reads is open before it empties the report.
+  open_reference_data();
   snprintf(files.error_file_name, sizeof files.error_file_name, "%s.err", def->record_code);
   if (run_options.country[COUNTRY_ALTERNATE_REPORT]) files.error_file_name[2] = '1';
   refuse_data_file(files.error_file_name, IERR_FOUTPUT);
@@ -95,7 +135,7 @@ static void open_normal_run_files(void) {
 // planted and empties no file that such a user left there.
 static FILE *open_batch_file(const char *name, bool output) {
   if (output) refuse_data_file(name, IERR_FINPUT);
-  FILE *file = output ? output_open(name) : fopen(name, "rb");
+  FILE *file = output ? output_open(name) : input_open(name);
   if (!file) cannot_open(name, IERR_FINPUT);
   return file;
 }
@@ -110,6 +150,7 @@ static void name_batch_file(char (&name)[BATCH_FILE_NAME_SIZE], const char *suff
 static void open_batch_run_files(void) {
   char summary[BATCH_FILE_NAME_SIZE], errors[BATCH_FILE_NAME_SIZE], warnings[BATCH_FILE_NAME_SIZE],
       long_texts[BATCH_FILE_NAME_SIZE];
+  lock_run_records();
   name_batch_file(files.info_file_name, ".INF");
   name_batch_file(summary, ".SUMMARY");
   name_batch_file(errors, ".ERRORS");
@@ -123,6 +164,7 @@ static void open_batch_run_files(void) {
   refuse_data_file(run_options.batch_output_path, IERR_FINPUT);
   report_files.batch_output = output_open(run_options.batch_output_path);
   if (!report_files.batch_output) internal_error(IERR_FINPUT);
+  open_reference_data();
   report_files.long_texts = open_batch_file(long_texts, false);
   check_long_rule_texts();
   report_files.summary = open_batch_file(summary, true);
@@ -190,9 +232,13 @@ void close_run_files(void) {
   if (failed) cannot_write(failed);
 }
 
+// The new file keeps the old one's permissions (and, for a privileged run,
+// its owner and group): a user who kept the file private keeps it so.
 void start_information_file(void) {
-  if (!record_remove(files.info_file_name)) cannot_write(files.info_file_name);
-  profile_hold(files.info_file_name, true);
+  RecordAttributes earlier;
+  if (!record_remove_keeping(files.info_file_name, &earlier)) cannot_write(files.info_file_name);
+  if (!profile_hold(files.info_file_name, true)) cannot_write(files.info_file_name);
+  profile_keep_attributes(files.info_file_name, earlier);
 }
 
 void save_information_file(void) {

@@ -14,6 +14,7 @@
 #include "input/reader.h"
 #include "input/scan.h"
 #include "input/split.h"
+#include "platform/platform.h"
 #include "program.h"
 #include "refdata/refdata.h"
 #include "report/profile.h"
@@ -200,15 +201,28 @@ LoadSettings load_settings(void) {
 
 // The short rule texts are opened here, as raw bytes, and read by the rule
 // text store, which keeps the file until the run releases the texts.
-static void load_short_rule_texts(void) {
+static FILE *short_rule_texts;
+
+static void open_short_rule_texts(void) {
   char file_name[32];
   snprintf(file_name, sizeof file_name, "%s.bin", record_definition->record_code);
-  FILE *file = fopen(file_name, "rb");
-  if (!file) {
+  if (!short_rule_texts) short_rule_texts = input_open(file_name);
+  if (!short_rule_texts) {
     fflush(stdout);
     fprintf(stderr, "Can't open: %s\n", file_name);  // in batch mode too
     internal_error(IERR_FINPUT);
   }
+}
+
+void open_reference_data(void) {
+  if (run_options.explain) open_short_rule_texts();
+  open_reference_files(record_definition, load_settings());
+}
+
+static void load_short_rule_texts(void) {
+  open_short_rule_texts();
+  FILE *file = short_rule_texts;
+  short_rule_texts = nullptr;
   load_rule_texts(file);
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -164,17 +165,16 @@ TEST_F(SharedRecords, FileSharedByAGroup) {
 }
 
 // A drop folder with the sticky bit, where only a file's owner may rename
-// over it: a colleague's file that everyone may write is rewritten in place.
+// over it: the folder owner's file that everyone may write is rewritten in
+// place.
 TEST_F(SharedRecords, StickyFolder) {
   dir.write(kControl, kOldControl);
-  if (chown(dir.file(kControl).c_str(), kOwner, kOwner) != 0)
-    GTEST_SKIP() << "cannot give files away";
   ASSERT_EQ(chmod(dir.file(kControl).c_str(), 0666), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
   if (!run()) GTEST_SKIP() << kCannotRunAsUser;
   struct stat control;
   ASSERT_EQ(stat(dir.file(kControl).c_str(), &control), 0);
-  EXPECT_EQ(control.st_uid, kOwner);
+  EXPECT_EQ(control.st_uid, 0u);
   EXPECT_EQ(dir.read(kControl), reference.control);
 }
 
@@ -194,12 +194,14 @@ struct HostileCase {
   bool as_user;        // the run as the user, else as root
   uid_t folder_owner;  // of the run's folder and of the private folder
   std::function<void(const WorkDir &dir, const std::string &outside)> plant;
-  bool while_loading;  // planted once the run waits at postcode.csv
+  bool while_loading;  // planted once the run has removed the old information file
   std::vector<std::string> args;
   int status;
   std::string err_end;
   std::function<void(const WorkDir &dir, const Reference &reference, const RunResult &result)>
       check;
+  mode_t folder_mode = 01777;  // of the run's folder, whose group the user is in
+  bool summary = false;        // dorv-summary makes the page of the report after the run
 };
 
 void PrintTo(const HostileCase &c, std::ostream *os) {
@@ -221,6 +223,32 @@ const std::string kCannotWriteControl = "Can't write: 0053_026.ctl\n57026- Inter
 const std::vector<std::string> kBatchArgs = {"sample.csv", "-f7", "-obatch.out"};
 // A batch run's stop, with internal error 4, before it has read a line.
 const std::string kBatchStartStop = "00000000 #############    ### ######## 4      ####   #\n";
+
+// A file made by `owner` in the run's folder, that everyone may write.
+void plant_file(const WorkDir &dir, const char *name, const std::string &text, uid_t owner) {
+  dir.write(name, text);
+  ASSERT_EQ(chown(dir.file(name).c_str(), owner, kSharedGroup), 0);
+  ASSERT_EQ(chmod(dir.file(name).c_str(), 0666), 0);
+}
+
+// A named pipe in the place of a file: no run may wait at it.
+void plant_pipe(const WorkDir &dir, const char *name, uid_t owner) {
+  dir.remove(name);
+  ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0666), 0);
+  ASSERT_EQ(chown(dir.file(name).c_str(), owner, kSharedGroup), 0);
+}
+
+uid_t owner_of(const WorkDir &dir, const char *name) {
+  struct stat st;
+  return lstat(dir.file(name).c_str(), &st) == 0 ? st.st_uid : (uid_t)-1;
+}
+
+// The seconds that the last hostile run took.
+double last_run_seconds;
+
+const std::string kOldReport = "the report of an earlier run\n";
+const std::string kOldInfo = "[Main]\nExitCode=1\n";
+const std::string kCannotWriteInfo = "Can't write: 57026.INF\n57026- Internal Error: #5\n";
 
 const HostileCase hostile_cases[] = {
     // A link to the victim's private file, waiting for a run with -c as root.
@@ -329,36 +357,184 @@ const HostileCase hostile_cases[] = {
        EXPECT_EQ(directory_entries(dir.file(kControl)), std::vector<std::string>{});
        EXPECT_EQ(r.out.find("Updating Control File"), std::string::npos) << r;
      }},
+    // Another user's information file that everyone may write, in a sticky
+    // folder: it can be neither removed nor trusted, and the run stops
+    // before it reads a line, leaving it as it was.
+    {"AnotherUsersRecordInAStickyFolder", true, 0,
+     [](const WorkDir &dir, const std::string &) {
+       plant_file(dir, "57026.INF", kOldInfo, kOwner);
+     },
+     false, kArgs, 255, kCannotWriteInfo,
+     [](const WorkDir &dir, const Reference &, const RunResult &r) {
+       EXPECT_EQ(dir.read("57026.INF"), kOldInfo);
+       EXPECT_EQ(r.out.find("Loading"), std::string::npos) << r;
+     }},
+    // Another user's control file with contacts of its own: neither kept nor
+    // written.
+    {"AnotherUsersSeededControlFileInAStickyFolder", true, 0,
+     [](const WorkDir &dir, const std::string &) {
+       plant_file(dir, kControl, kOldControl, kOwner);
+     },
+     false, kArgs, 255, kCannotWriteControl,
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_EQ(dir.read(kControl), kOldControl);
+     }},
+    // The same in a team folder without the sticky bit, where teammates
+    // check files in turn: each record is replaced by one of the user's own,
+    // made without what the teammate's held.
+    {"TeammatesRecordsInATeamFolder", true, 0,
+     [](const WorkDir &dir, const std::string &) {
+       plant_file(dir, "57026.INF", kOldInfo, kOwner);
+       plant_file(dir, "57026.err", kOldReport, kOwner);
+       plant_file(dir, kControl, kOldControl, kOwner);
+     },
+     false, kArgs, 1, "",
+     [](const WorkDir &dir, const Reference &reference, const RunResult &r) {
+       for (const char *name : {"57026.INF", "57026.err", kControl})
+         EXPECT_EQ(owner_of(dir, name), kUser) << name;
+       EXPECT_EQ(without_timing(dir.read("57026.INF")), reference.info);
+       EXPECT_EQ(dir.read(kControl).find("Jo"), std::string::npos);
+       EXPECT_NE(r.out.find("Edit the control file to include a Contact Name"), std::string::npos)
+           << r;
+     },
+     02770},
+    // A pipe with a reader at the information file's name gets nothing.
+    {"AnotherUsersPipeAtTheInformationFile", true, 0,
+     [](const WorkDir &dir, const std::string &) { plant_pipe(dir, "57026.INF", kOwner); }, false,
+     kArgs, 255, kCannotWriteInfo,
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       struct stat st;
+       ASSERT_EQ(lstat(dir.file("57026.INF").c_str(), &st), 0);
+       EXPECT_TRUE(S_ISFIFO(st.st_mode));
+       EXPECT_LT(last_run_seconds, 1.0);
+     }},
+    // A team folder with the sticky bit: a teammate's links are followed no
+    // more than a stranger's in /tmp.
+    {"TeammatesLinksInAStickyTeamFolder",
+     true,
+     0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "57026.err", outside + "/target", kOwner);
+       plant_link(dir, "57026.INF", outside + "/target", kOwner);
+     },
+     false,
+     {"sample.csv", "-q"},
+     255,
+     "Can't open: 57026.err\n57026- Internal Error: #5\n",
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_TRUE(is_link(dir, "57026.err"));
+       EXPECT_TRUE(is_link(dir, "57026.INF"));
+     },
+     03770},
+    // Reference files that are pipes stop the run at once, before the old
+    // report and information file are touched.
+    {"PipeAsAReferenceFile",
+     false,
+     0,
+     [](const WorkDir &dir, const std::string &) {
+       dir.write("57026.err", kOldReport);
+       dir.write("57026.INF", kOldInfo);
+       plant_pipe(dir, "postcode.csv", 0);
+     },
+     false,
+     {"sample.csv", "-q"},
+     255,
+     "Can't open: postcode.csv\n57026- Internal Error: #4\n",
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_EQ(dir.read("57026.err"), kOldReport);
+       EXPECT_EQ(dir.read("57026.INF"), kOldInfo);
+       EXPECT_LT(last_run_seconds, 1.0);
+     }},
+    {"PipeAsTheLongTextFile", false, 0,
+     [](const WorkDir &dir, const std::string &) { plant_pipe(dir, "57026rl.csv", 0); }, false,
+     kBatchArgs, 4, "Can't open: 57026rl.csv\n" + kBatchStartStop,
+     [](const WorkDir &, const Reference &, const RunResult &) {
+       EXPECT_LT(last_run_seconds, 1.0);
+     }},
+    // A root run in the user's own folder keeps the user's private
+    // information file the user's, and private.
+    {"RootRunOnTheUsersPrivateRecord",
+     false,
+     kUser,
+     [](const WorkDir &dir, const std::string &) {
+       dir.write("57026.INF", kOldInfo);
+       ASSERT_EQ(chown(dir.file("57026.INF").c_str(), kUser, kUserGroup), 0);
+       ASSERT_EQ(chmod(dir.file("57026.INF").c_str(), 0600), 0);
+     },
+     false,
+     {"sample.csv", "-q"},
+     1,
+     "",
+     [](const WorkDir &dir, const Reference &reference, const RunResult &) {
+       struct stat st;
+       ASSERT_EQ(stat(dir.file("57026.INF").c_str(), &st), 0);
+       EXPECT_EQ(st.st_uid, kUser);
+       EXPECT_EQ(st.st_gid, kUserGroup);
+       EXPECT_EQ(st.st_mode & 07777, 0600u);
+       EXPECT_NE(without_timing(dir.read("57026.INF")).find("NumberOfRecords=12"),
+                 std::string::npos)
+           << reference.info;
+     },
+     0755},
+    // The summary page: another user's link at its name is not followed,
+    // and nothing is removed.
+    {"LinkPlantedAtTheSummaryPage",
+     true,
+     0,
+     [](const WorkDir &dir, const std::string &outside) {
+       plant_link(dir, "57026.html", outside + "/target", kOwner);
+     },
+     false,
+     {"sample.csv", "-q", "-uc"},
+     1,
+     "dorv-summary: 57026.html: cannot create the page\n",
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_TRUE(is_link(dir, "57026.html"));
+     },
+     01777,
+     true},
+    {"AnotherUsersFileAtTheSummaryPage",
+     false,
+     0,
+     [](const WorkDir &dir, const std::string &) {
+       plant_file(dir, "57026.html", "<p>the other user's</p>\n", kOwner);
+     },
+     false,
+     {"sample.csv", "-q", "-uc"},
+     1,
+     "dorv-summary: 57026.html: cannot create the page\n",
+     [](const WorkDir &dir, const Reference &, const RunResult &) {
+       EXPECT_EQ(dir.read("57026.html"), "<p>the other user's</p>\n");
+     },
+     01777,
+     true},
 };
 
 class HostileFolder : public testing::TestWithParam<HostileCase> {
  protected:
-  // Runs the program and, for a case planted while the run loads, opens
-  // the other end of the postcode.csv pipe only once the link is in place.
+  // Runs the program and, for a case planted while the run loads, plants
+  // once the old information file is gone: the run then loads a postcode
+  // file long enough for the plant to come before the write at the end of
+  // the start-up.
   RunResult run(const HostileCase &c, const std::string &outside) {
     if (!c.while_loading) return program.run(dir, c.args);
-    const std::string postcodes = dir.read("postcode.csv");
-    dir.remove("postcode.csv");
-    EXPECT_EQ(mkfifo(dir.file("postcode.csv").c_str(), 0644), 0);
+    std::string postcodes = dir.read("postcode.csv");
+    for (int i = 0; i < 2000000; ++i) postcodes += ",ZZ" + std::to_string(i) + " 1AA,Town\n";
+    dir.write("postcode.csv", postcodes);
+    dir.write("57026.INF", "[Main]\nExitCode=1\n");
     RunResult result;
     std::atomic<bool> done{false};
     std::thread running([&] {
       result = program.run(dir, c.args);
       done = true;
     });
-    int pipe = -1;
-    for (int tries = 0; pipe < 0 && !done && tries < 1000; ++tries) {
-      pipe = open(dir.file("postcode.csv").c_str(), O_WRONLY | O_NONBLOCK);
-      if (pipe < 0) usleep(10000);
+    struct stat old;
+    while (!done && lstat(dir.file("57026.INF").c_str(), &old) == 0) {
     }
-    if (pipe >= 0) {
-      c.plant(dir, outside);
-      EXPECT_EQ(fcntl(pipe, F_SETFL, 0), 0);
-      EXPECT_EQ(write(pipe, postcodes.data(), postcodes.size()), (ssize_t)postcodes.size());
-      close(pipe);
-    }
+    const bool in_time = !done;
+    if (in_time) c.plant(dir, outside);
     running.join();
-    EXPECT_GE(pipe, 0) << "the run never opened postcode.csv" << result;
+    EXPECT_TRUE(in_time) << "the run ended before the old information file went" << result;
     return result;
   }
 
@@ -380,12 +556,24 @@ TEST_P(HostileFolder, NothingOutsideIsWritten) {
   ASSERT_EQ(chown(outside.c_str(), c.folder_owner, c.folder_owner), 0);
   ASSERT_EQ(chmod(outside.c_str(), 0700), 0);
   prepare(dir);
-  ASSERT_EQ(chown(dir.path().c_str(), c.folder_owner, c.folder_owner), 0);
-  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  // The folder's owner put the reference files there.
+  for (const std::string &name : directory_entries(dir.path()))
+    ASSERT_EQ(chown(dir.file(name).c_str(), c.folder_owner, c.folder_owner), 0);
+  ASSERT_EQ(chown(dir.path().c_str(), c.folder_owner, kSharedGroup), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), c.folder_mode), 0);
   if (!c.while_loading) c.plant(dir, outside);
-  if (c.as_user) run_as_user(dir, {}, program);
-  const RunResult r = run(c, outside);
+  if (c.as_user) run_as_user(dir, {kSharedGroup}, program);
+  const auto start = std::chrono::steady_clock::now();
+  RunResult r = run(c, outside);
+  last_run_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (r.status == 126) GTEST_SKIP() << kCannotRunAsUser;
+  if (c.summary) {
+    ASSERT_EQ(r.status, 1) << r;
+    const ProgramCopy summary("dorv-summary");
+    ASSERT_TRUE(summary.ok());
+    r = summary.run(dir, {"57026.err"});
+  }
   EXPECT_EQ(r.status, c.status) << r;
   EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), c.err_end.size())), c.err_end) << r;
   if (c.status != 1) {
@@ -402,5 +590,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileFolder, testing::ValuesIn(hostile_cases),
                          [](const testing::TestParamInfo<HostileCase> &i) {
                            return std::string(i.param.name);
                          });
+
+// The default reference folder is the parent: in a folder open to all (a
+// work folder in /tmp) a code list that a stranger left there is refused,
+// and one of the folder's owner is read.
+TEST(ReferenceFolder, AStrangersCodeListInTheParentIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  if (under_launcher()) GTEST_SKIP() << "needs POSIX user ids, which a launcher does not have";
+  WorkDir parent;
+  ASSERT_EQ(chmod(parent.path().c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(parent.file("work").c_str(), 0755), 0);
+  prepare(parent);
+  ASSERT_EQ(rename(parent.file("sample.csv").c_str(), parent.file("work/sample.csv").c_str()), 0);
+  ASSERT_EQ(rename(parent.file("57026va.csv").c_str(), parent.file("work/57026va.csv").c_str()), 0);
+  const std::vector<std::string> run = {"sh", "-c", "cd work && exec \"$0\" sample.csv -q",
+                                        program_path("57026")};
+  for (const uid_t owner : {kOwner, (uid_t)0}) {
+    ASSERT_EQ(chown(parent.file("klemcode.csv").c_str(), owner, owner), 0);
+    const RunResult r = parent.run_command("/bin/sh", run);
+    if (owner == kOwner) {
+      EXPECT_EQ(r.status, 255) << r;
+      EXPECT_NE(r.err.find("Can't open: klemcode.csv\n"), std::string::npos) << r;
+    } else {
+      EXPECT_EQ(r.status, 1) << r;
+    }
+  }
+}
+
+// Two runs of one program started together in one folder: the second waits
+// for the first, says so once, and the report is the second run's, whole.
+TEST(OneRunAtATime, TheSecondRunWaitsForTheFirst) {
+  if (under_launcher()) GTEST_SKIP() << "the second run is started through a shell";
+  WorkDir dir, console;
+  dir.copy_shipped_data("57026");
+  const std::string mistakes = shipped_file("sample-contract-mistakes.csv");
+  const std::string first_line = mistakes.substr(0, mistakes.find('\n') + 1);
+  std::string many;
+  for (int i = 0; i < 200000; ++i) many += first_line;
+  dir.write("a.csv", many);
+  dir.write("b.csv", mistakes);
+  RunResult first, second;
+  std::thread running([&] { first = dir.run("57026", {"a.csv", "-q", "-x", "-e0"}); });
+  // The second starts once the first holds its folder: its report exists.
+  for (int tries = 0; tries < 2000 && !dir.exists("57026.err"); ++tries) usleep(1000);
+  // Its console is caught in a folder of its own, away from the first's.
+  second = console.run_command("/bin/sh", {"sh", "-c", "cd \"$1\" && exec \"$0\" b.csv -q -x",
+                                           program_path("57026"), dir.path()});
+  running.join();
+  EXPECT_EQ(first.status, 0) << first;
+  EXPECT_EQ(second.status, 0) << second;
+  const std::string waiting = "Another run of 57026 is using this folder; waiting for it to end.\n";
+  EXPECT_NE(second.out.find(waiting), std::string::npos) << second;
+  EXPECT_EQ(second.out.find(waiting), second.out.rfind(waiting)) << second;
+  EXPECT_EQ(first.out.find(waiting), std::string::npos) << first;
+  WorkDir alone;
+  alone.copy_shipped_data("57026");
+  alone.write("b.csv", mistakes);
+  alone.run("57026", {"b.csv", "-q", "-x"});
+  const std::string report = dir.read_bytes("57026.err");
+  EXPECT_TRUE(report == alone.read_bytes("57026.err"))
+      << report.size() << " bytes, " << std::count(report.begin(), report.end(), '\0')
+      << " of them NUL";
+  EXPECT_NE(dir.read("57026.INF").find("Arg001=b.csv"), std::string::npos);
+}
 
 }  // namespace

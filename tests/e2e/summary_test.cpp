@@ -255,6 +255,7 @@ struct Headline {
   const char *text;     // the headline, without its markup
   std::vector<std::pair<std::string, std::string>> values;  // element id, text
   const char *also = "";                                    // shown on the page too
+  bool empty_report_before = false;  // an empty report lies there before the run
 };
 
 // The headline's class and its text without markup.
@@ -300,6 +301,7 @@ TEST_P(SummaryHeadline, SaysHowTheRunEnded) {
                 ? ""
                 : first_lines(sample_with(h.sample, h.after_second_line), h.first_lines));
   if (h.removed[0] != '\0') dir.remove(h.removed);
+  if (h.empty_report_before) dir.write(std::string(h.code) + ".err", "");
   if (h.cut_report)
     dir.set_child_setup([] {
       signal(SIGXFSZ, SIG_IGN);
@@ -429,6 +431,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"records", "0"}}},
         // A reference file missing: the run stops before its report's header
         // and, outside batch mode, leaves no information file.
+        // A run that stops at its start, before it opens its report, leaves
+        // the report it found: here an empty one.
         Headline{"InternalErrorAtTheStart",
                  "57026",
                  "sample-contract.csv",
@@ -444,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "before it checked any line: most often a reference file it could not open, such "
                  "as postcode.csv (its console showed the reason).",
                  {{"records", "not recorded"}, {"errors", "0"}},
-                 "No information file 57026.INF lies beside the report"},
+                 "No information file 57026.INF lies beside the report",
+                 true},
         // "Can't write: 57026.err" in the middle of a line: the information
         // file holds what the start recorded.
         Headline{"InternalErrorWhileWriting",

@@ -7,12 +7,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,12 +198,25 @@ INSTANTIATE_TEST_SUITE_P(
                              01777,
                              kOther,
                              true},
-                    LinkCase{"OtherUsersLinkInAStickyFolderOthersMayNotWrite",
+                    LinkCase{"OtherUsersLinkInAStickyFolderNoOtherMayWrite",
                              {{"shared", "0053_026.ctl", "../private/0053_026.ctl", kOther},
                               {"home", "0053_026.ctl", "../shared/0053_026.ctl", 0}},
-                             01775,
+                             01755,
                              0,
                              true},
+                    // Team folders: a teammate may write them, sticky or not.
+                    LinkCase{"OtherUsersLinkInAStickyTeamFolder",
+                             {{"shared", "0053_026.ctl", "../private/0053_026.ctl", kOther},
+                              {"home", "0053_026.ctl", "../shared/0053_026.ctl", 0}},
+                             03770,
+                             0,
+                             false},
+                    LinkCase{"OtherUsersLinkInASetGroupIdTeamFolder",
+                             {{"shared", "0053_026.ctl", "../private/0053_026.ctl", kOther},
+                              {"home", "0053_026.ctl", "../shared/0053_026.ctl", 0}},
+                             02775,
+                             0,
+                             false},
                     // The sticky folder is passed as a folder, through another user's
                     // link in it, on the way to the file.
                     LinkCase{"OtherUsersLinkToAFolderInAStickyFolder",
@@ -218,45 +233,51 @@ INSTANTIATE_TEST_SUITE_P(
                              true}),
     [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
 
-// In a drop folder a root run opens only an output that no other user can
-// have put there for it. What is refused is left exactly as it was, never
-// emptied; the run's own file is emptied and a new one made.
-TEST(OutputOpen, InADropFolderRefusedFilesKeepTheirText) {
+// In a shared folder a root run opens only an output that no other user can
+// have put there for it. In a drop folder (sticky) what is refused is left
+// exactly as it was, never emptied; in a team folder without the sticky bit
+// it is replaced by a new file of the run's own, and a second name goes
+// while the file it names keeps its text. The run's own file is emptied and
+// a new one made.
+TEST(OutputOpen, InASharedFolderStrangersFilesAreRefusedOrReplaced) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
-  WorkDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
-  for (const char *name : {"other.err", "private", "own.err"}) dir.write(name, "kept\n");
-  ASSERT_EQ(chown(dir.file("other.err").c_str(), kOther, kOther), 0);
-  ASSERT_EQ(link(dir.file("private").c_str(), dir.file("second-name.err").c_str()), 0);
-  ASSERT_EQ(mkfifo(dir.file("other.fifo").c_str(), 0666), 0);
-  ASSERT_EQ(chown(dir.file("other.fifo").c_str(), kOther, kOther), 0);
-  // A reader is waiting, so that a pipe opened by mistake fails the test
-  // rather than hanging it.
-  const int reader = open(dir.file("other.fifo").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  struct {
-    const char *name;
-    bool opened;
-  } const cases[] = {
-      {"other.err", false}, {"second-name.err", false}, {"other.fifo", false},
-      {"own.err", true},    {"new.err", true},
-  };
-  for (const auto &c : cases) {
-    errno = 0;
-    FILE *file = output_open(dir.file(c.name).c_str());
-    EXPECT_EQ(file != nullptr, c.opened) << c.name;
-    if (!file) {
-      EXPECT_EQ(errno, EACCES) << c.name;
-      continue;
+  for (const mode_t folder : {01777, 02775}) {
+    WorkDir dir;
+    const bool sticky = (folder & S_ISVTX) != 0;
+    ASSERT_EQ(chmod(dir.path().c_str(), folder), 0);
+    for (const char *name : {"other.err", "private", "own.err"}) dir.write(name, "kept\n");
+    ASSERT_EQ(chown(dir.file("other.err").c_str(), kOther, kOther), 0);
+    ASSERT_EQ(link(dir.file("private").c_str(), dir.file("second-name.err").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.file("other.fifo").c_str(), 0666), 0);
+    ASSERT_EQ(chown(dir.file("other.fifo").c_str(), kOther, kOther), 0);
+    // A reader is waiting, so that a pipe opened by mistake fails the test
+    // rather than hanging it.
+    const int reader = open(dir.file("other.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char *name : {"other.err", "second-name.err", "other.fifo", "own.err", "new.err"}) {
+      const bool strangers = strncmp(name, "own", 3) != 0 && strncmp(name, "new", 3) != 0;
+      errno = 0;
+      FILE *file = output_open(dir.file(name).c_str());
+      EXPECT_EQ(file != nullptr, !sticky || !strangers) << name << std::oct << folder;
+      if (!file) {
+        EXPECT_EQ(errno, EACCES) << name;
+        continue;
+      }
+      fputs("new\n", file);
+      EXPECT_EQ(fclose(file), 0);
     }
-    fputs("new\n", file);
-    EXPECT_EQ(fclose(file), 0);
+    close(reader);
+    EXPECT_EQ(dir.read("other.err"), sticky ? "kept\n" : "new\n");
+    EXPECT_EQ(dir.read("second-name.err"), sticky ? "kept\n" : "new\n");
+    struct stat other;
+    ASSERT_EQ(lstat(dir.file("other.fifo").c_str(), &other), 0);
+    EXPECT_EQ(S_ISFIFO(other.st_mode), sticky);
+    ASSERT_EQ(stat(dir.file("other.err").c_str(), &other), 0);
+    EXPECT_EQ(other.st_uid, sticky ? kOther : 0u);
+    EXPECT_EQ(dir.read("private"), "kept\n");
+    EXPECT_EQ(dir.read("own.err"), "new\n");  // emptied: "kept\n" is longer
+    EXPECT_EQ(dir.read("new.err"), "new\n");
   }
-  close(reader);
-  EXPECT_EQ(dir.read("other.err"), "kept\n");
-  EXPECT_EQ(dir.read("private"), "kept\n");
-  EXPECT_EQ(dir.read("own.err"), "new\n");  // emptied: "kept\n" is longer
-  EXPECT_EQ(dir.read("new.err"), "new\n");
 }
 
 // A device or a pipe is written as it is: through the user's own link to
@@ -327,6 +348,77 @@ TEST(RecordRemove, ReadOnlyOrMissingAndThroughAnOwnLink) {
   EXPECT_FALSE(record_remove(dir.file("loop").c_str()));
   EXPECT_EQ(record_open(dir.file("loop").c_str()), nullptr);
   EXPECT_EQ(errno, ELOOP);
+}
+
+// A reference file is a plain file, opened without waiting for anything; in
+// a folder open to all, only the user's own or the folder owner's; in a
+// team folder, a teammate's too.
+TEST(InputOpen, OnlyPlainFilesAndNoStrangersInAFolderOpenToAll) {
+  WorkDir dir;
+  dir.write("postcode.csv", ",AB1 2CD,x\n");
+  ASSERT_EQ(mkfifo(dir.file("pipe.csv").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(dir.file("folder.csv").c_str(), 0755), 0);
+  struct Case {
+    const char *name;
+    int error;  // 0: opened
+  };
+  for (const Case &c : {Case{"postcode.csv", 0}, Case{"pipe.csv", EINVAL},
+                        Case{"folder.csv", EISDIR}, Case{"missing.csv", ENOENT}}) {
+    errno = 0;
+    FILE *file = input_open(dir.file(c.name).c_str());
+    EXPECT_EQ(file != nullptr, c.error == 0) << c.name;
+    EXPECT_EQ(file ? 0 : errno, c.error) << c.name;
+    if (file) fclose(file);
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  ASSERT_EQ(chown(dir.file("postcode.csv").c_str(), kOther, kOther), 0);
+  for (const mode_t folder : {01777, 03770, 0755}) {
+    ASSERT_EQ(chmod(dir.path().c_str(), folder), 0);
+    FILE *file = input_open(dir.file("postcode.csv").c_str());
+    EXPECT_EQ(file != nullptr, folder != 01777) << std::oct << folder;
+    if (file) fclose(file);
+  }
+}
+
+// One holder of a run lock at a time; the next waits, is told so once, and
+// gets the lock as soon as the holder is gone, even killed.
+TEST(RunLock, OneHolderAndNoneAfterItIsKilled) {
+  WorkDir dir;
+  const std::string lock = dir.file("57026.lock");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(ready[0]);
+    const char taken = run_lock_take(lock.c_str(), 0, nullptr) == RUN_LOCK_TAKEN ? 'y' : 'n';
+    if (write(ready[1], &taken, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char taken = 'n';
+  EXPECT_EQ(read(ready[0], &taken, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(taken, 'y');
+  static int waits;
+  EXPECT_EQ(in_child([&] {
+              waits = 0;
+              const RunLockResult result = run_lock_take(lock.c_str(), 0, [] { ++waits; });
+              return result == RUN_LOCK_TIMED_OUT && waits == 1 ? 0 : 1;
+            }),
+            0);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(
+      in_child([&] { return run_lock_take(lock.c_str(), 5, nullptr) == RUN_LOCK_TAKEN ? 0 : 1; }),
+      0);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"57026.lock"});
+  ASSERT_EQ(symlink("/dev/null", dir.file("57025.lock").c_str()), 0);
+  EXPECT_EQ(
+      in_child([&] {
+        return run_lock_take(dir.file("57025.lock").c_str(), 0, nullptr) == RUN_LOCK_FAILED ? 0 : 1;
+      }),
+      0);
 }
 
 }  // namespace

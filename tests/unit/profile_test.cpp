@@ -170,7 +170,7 @@ TEST(ProfileRewrite, FileThatCanNeitherBeReadNorCreatedIsLeftAlone) {
   WorkDir dir;
   const std::string path = dir.file("no-such-dir/run.INF");
   char result[32] = "stale";
-  EXPECT_EQ(profile_set("Main", "A", "1", path.c_str()), 1);
+  EXPECT_EQ(profile_set("Main", "A", "1", path.c_str()), 0);
   EXPECT_EQ(profile_get("Main", "A", result, path.c_str()), 0u);
   EXPECT_STREQ(result, "");
   EXPECT_TRUE(directory_entries(dir.path()).empty());
@@ -341,6 +341,27 @@ TEST(ProfileHeld, FailedWriteIsReportedAndTheOldFileKept) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(dir.read("run.INF"), "[Main]\nA=1\n\n");
   EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"run.INF"});
+}
+
+// Only two files are held at once, and a path must fit: a file that cannot
+// be held is written at each change and checked then, and a failure is
+// told by the next profile_write, once.
+TEST(ProfileHeld, AFileThatCannotBeHeldIsWrittenAtOnceAndChecked) {
+  WorkDir dir;
+  const std::string first = dir.file("a.INF"), second = dir.file("b.ctl"),
+                    third = dir.file("c.ctl"), lost = dir.file("no-such-dir/d.ctl"),
+                    too_long = dir.file(std::string(4096, 'x'));
+  const int status = in_child([&] {
+    if (!profile_hold(first.c_str(), true) || !profile_hold(second.c_str(), true)) return 1;
+    if (profile_hold(third.c_str(), true) || profile_hold(too_long.c_str(), true)) return 2;
+    if (profile_set("Main", "A", "1", third.c_str()) != 1) return 3;
+    if (dir.read("c.ctl") != "[Main]\nA=1\n\n") return 4;
+    if (!profile_write(third.c_str())) return 5;
+    if (profile_set("Main", "A", "1", lost.c_str()) != 0) return 6;
+    if (profile_write(lost.c_str())) return 7;
+    return profile_write(lost.c_str()) ? 0 : 8;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

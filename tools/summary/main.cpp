@@ -143,7 +143,10 @@ int main(int argc, char **argv) {
   if (page.empty())
     page = (ends_with_err(report) ? report.substr(0, report.size() - 4) : report) + ".html";
 
-  FILE *in = fopen(report.c_str(), "r");
+  // The report and the files beside it may lie in a folder that others
+  // share: they are read by the validators' rule for their records, never
+  // through a stranger's link, never a stranger's file there, never a pipe.
+  FILE *in = record_open(report.c_str());
   if (!in) {
     fprintf(stderr, "dorv-summary: %s: cannot open the report\n", report.c_str());
     return EXIT_FAILED;
@@ -159,7 +162,7 @@ int main(int argc, char **argv) {
   // matched with it as it is read.
   model.progress.asked = !previous.empty();
   if (model.progress.asked) {
-    FILE *earlier = fopen(previous.c_str(), "r");
+    FILE *earlier = record_open(previous.c_str());
     if (!earlier) {
       fclose(in);
       fprintf(stderr, "dorv-summary: %s: cannot open the earlier report\n", previous.c_str());
@@ -211,10 +214,10 @@ int main(int argc, char **argv) {
   // report; long texts named with -l must be there.
   const std::string code = record_code(report_summary.kind, report);
   const std::string info_name = code.empty() ? "" : folder_of(report) + code + ".INF";
-  FILE *info = info_name.empty() ? nullptr : fopen(info_name.c_str(), "r");
+  FILE *info = info_name.empty() ? nullptr : record_open(info_name.c_str());
   const bool long_texts_named = !long_texts.empty();
   if (!long_texts_named && !code.empty()) long_texts = folder_of(report) + code + "rl.csv";
-  FILE *texts = long_texts.empty() ? nullptr : fopen(long_texts.c_str(), "r");
+  FILE *texts = long_texts.empty() ? nullptr : record_open(long_texts.c_str());
   const bool texts_open = texts != nullptr;
   if (!texts_open && long_texts_named) {
     if (info) fclose(info);
@@ -237,7 +240,7 @@ int main(int argc, char **argv) {
   const bool meta_named = !rule_meta.empty();
   if (!meta_named)
     rule_meta = code.empty() ? "57026rm.csv or 57025rm.csv" : folder_of(report) + code + "rm.csv";
-  FILE *meta = meta_named || !code.empty() ? fopen(rule_meta.c_str(), "r") : nullptr;
+  FILE *meta = meta_named || !code.empty() ? record_open(rule_meta.c_str()) : nullptr;
   if (!meta && meta_named) {
     fprintf(stderr, "dorv-summary: %s: cannot open the rule metadata\n", rule_meta.c_str());
     return EXIT_FAILED;
@@ -260,15 +263,20 @@ int main(int argc, char **argv) {
                   rule_meta.c_str(), previous.c_str()};
   decide_verdict(&model);
 
-  FILE *out = fopen(page.c_str(), "w");
-  if (!out) {
+  // The page is written as the validators write their records: beside its
+  // name and put in its place once it is whole on the disk, so that a page
+  // that cannot be written leaves the old one (or none) and removes nothing
+  // but its own unfinished file; a stranger's link or file at its name in a
+  // shared folder is never written through.
+  FileReplacement out;
+  if (!replacement_begin(&out, page.c_str())) {
     fprintf(stderr, "dorv-summary: %s: cannot create the page\n", page.c_str());
     return EXIT_FAILED;
   }
-  const bool written = write_page(out, &model);
-  if (fclose(out) != 0 || !written) {
+  const bool written = write_page(out.file, &model);
+  if (!written) replacement_abandon(&out);
+  if (!written || !replacement_commit(&out)) {
     fprintf(stderr, "dorv-summary: %s: cannot write the page\n", page.c_str());
-    remove(page.c_str());
     return EXIT_FAILED;
   }
   printf("%s\n", model.verdict.line);
