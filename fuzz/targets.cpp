@@ -842,6 +842,7 @@ bool fuzz_run_57025(const uint8_t *data, size_t size) {
 
 ReportSummary fuzz_report_summary;
 InfoFile fuzz_info_file;
+RuleMeta fuzz_rule_meta;
 
 bool ends_within(const char *text, size_t size) {
   return memchr(text, '\0', size) != nullptr;
@@ -896,8 +897,15 @@ bool fuzz_summary(const uint8_t *data, size_t size) {
   if (!file) return fail("cannot open the file");
   char message[256];
   memset(message, 0, sizeof message);
-  read_report(file, &fuzz_report_summary, message, sizeof message);
+  read_report(file, &fuzz_report_summary, nullptr, message, sizeof message);
   if (!ends_within(message, sizeof message)) return fail("the reason runs past its buffer");
+  rewind(file);
+  memset(&fuzz_rule_meta, 0, sizeof fuzz_rule_meta);
+  memset(message, 0, sizeof message);
+  read_rule_meta(file, &fuzz_rule_meta, message, sizeof message);
+  if (!ends_within(message, sizeof message)) return fail("the metadata's reason runs past");
+  if (fuzz_rule_meta.country_rule_count < 0 || fuzz_rule_meta.country_rule_count > RULE_META_MAX)
+    return fail("%d country rules kept", fuzz_rule_meta.country_rule_count);
   rewind(file);
   read_info_file(file, &fuzz_info_file);
   rewind(file);

@@ -101,8 +101,8 @@ bool record_remove(const char *path);
 // next one. Both are names in the current folder alone. Neither name is
 // followed through a link, so nothing outside the folder is moved or
 // replaced; only a plain file is renamed, and in a shared folder only one
-// of this user or of the folder's owner, with no second name. False, with errno (ENOENT when there is no such file,
-// EACCES for a file refused), when nothing was renamed.
+// of this user or of the folder's owner, with no second name. False, with errno (ENOENT when there
+// is no such file, EACCES for a file refused), when nothing was renamed.
 bool record_keep(const char *name, const char *kept);
 
 // record_remove, which also gives the removed record's attributes in `kept`

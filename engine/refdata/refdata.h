@@ -44,12 +44,6 @@ struct LoadSettings {
   uint32_t line_fields;
 };
 
-// Opens the three code files (postcode.csv, klemcode.csv and the record's
-// valid entries) and keeps them for the loaders below, or ends the run as a
-// loader does when one cannot be opened: so that a file that is missing,
-// refused or no plain file stops the run before it changes any output.
-void open_reference_files(const RecordDefinition *definition, const LoadSettings &settings);
-
 // Each loads one file into its lists, prints its loading messages and
 // statistics (when told to), or ends the run. The valid entries go into the
 // lists of the definition's fields.

@@ -65,33 +65,8 @@ static FILE *open_code_file(const char *file_name, const char *reference_directo
   return input_open(path);
 }
 
-// The code files, opened before the run's outputs are (open_reference_files)
-// and read by the loaders; null: opened by the loader itself.
-enum { HELD_POSTCODES, HELD_KLEM_CODES, HELD_VALID_ENTRIES, HELD_FILES };
-static FILE *held_files[HELD_FILES];
-static const char *const held_names[HELD_FILES] = {"postcode.csv", "klemcode.csv", nullptr};
-
 static void valid_entries_name(char (&name)[32], const RecordDefinition *definition) {
   snprintf(name, sizeof name, "%sva.csv", definition->record_code);
-}
-
-void open_reference_files(const RecordDefinition *definition, const LoadSettings &settings) {
-  char valid_entries[32];
-  valid_entries_name(valid_entries, definition);
-  for (int i = 0; i < HELD_FILES; ++i) {
-    const char *name = held_names[i] ? held_names[i] : valid_entries;
-    const char *directory = held_names[i] ? settings.reference_directory : nullptr;
-    if (!held_files[i]) held_files[i] = open_code_file(name, directory, settings);
-    if (!held_files[i]) cannot_open(name, settings);
-  }
-}
-
-// The held file, given over to the loader, or the file opened now.
-static FILE *take_code_file(int held, const char *file_name, const char *reference_directory,
-                            const LoadSettings &settings) {
-  FILE *file = held_files[held];
-  held_files[held] = nullptr;
-  return file ? file : open_code_file(file_name, reference_directory, settings);
 }
 
 // Reads the next line (at most LINE_READ_SIZE - 1 bytes, a longer line in
@@ -166,10 +141,9 @@ static void read_code_lines(FILE *file, const char *file_name, const CodeTarget 
 }
 
 // One free-standing list from a file of the current or reference directory.
-static void load_code_list(int held, const char *words, ValidEntryList *list, bool looked_up,
-                           const LoadSettings &settings) {
-  const char *file_name = held_names[held];
-  FILE *file = take_code_file(held, file_name, settings.reference_directory, settings);
+static void load_code_list(const char *file_name, const char *words, ValidEntryList *list,
+                           bool looked_up, const LoadSettings &settings) {
+  FILE *file = open_code_file(file_name, settings.reference_directory, settings);
   if (!file) cannot_open(file_name, settings);
   report_loading(words, settings);
   read_code_lines(file, file_name, CodeTarget{list, nullptr}, settings);
@@ -179,16 +153,16 @@ static void load_code_list(int held, const char *words, ValidEntryList *list, bo
 
 void load_postcodes(const LoadSettings &settings) {
   // No rule looks a postcode up: the list is loaded but needs no index.
-  load_code_list(HELD_POSTCODES, "POSTCODEs", &postcodes, false, settings);
+  load_code_list("postcode.csv", "POSTCODEs", &postcodes, false, settings);
 }
 void load_klem_codes(const LoadSettings &settings) {
-  load_code_list(HELD_KLEM_CODES, "KLEMCODEs", &klem_codes, true, settings);
+  load_code_list("klemcode.csv", "KLEMCODEs", &klem_codes, true, settings);
 }
 
 void load_valid_entries(const RecordDefinition *definition, const LoadSettings &settings) {
   char file_name[32];
   valid_entries_name(file_name, definition);
-  FILE *file = take_code_file(HELD_VALID_ENTRIES, file_name, nullptr, settings);
+  FILE *file = open_code_file(file_name, nullptr, settings);
   if (!file) cannot_open(file_name, settings);
   report_loading("Valid Entries", settings);
   read_code_lines(file, file_name, CodeTarget{nullptr, definition}, settings);

@@ -116,8 +116,6 @@ static void open_normal_run_files(void) {
   open_data_file();
   if (!files.data_file) cannot_open(run_state.data_file_name, IERR_FINPUT);
   lock_run_records();
-  // Every file the run reads is open before it empties the report.
-  open_reference_data();
   snprintf(files.error_file_name, sizeof files.error_file_name, "%s.err", def->record_code);
   if (run_options.country[COUNTRY_ALTERNATE_REPORT]) files.error_file_name[2] = '1';
   refuse_data_file(files.error_file_name, IERR_FOUTPUT);
@@ -164,7 +162,6 @@ static void open_batch_run_files(void) {
   refuse_data_file(run_options.batch_output_path, IERR_FINPUT);
   report_files.batch_output = output_open(run_options.batch_output_path);
   if (!report_files.batch_output) internal_error(IERR_FINPUT);
-  open_reference_data();
   report_files.long_texts = open_batch_file(long_texts, false);
   check_long_rule_texts();
   report_files.summary = open_batch_file(summary, true);

@@ -199,30 +199,18 @@ LoadSettings load_settings(void) {
                       record_definition->field_count};
 }
 
-// The short rule texts are opened here, as raw bytes, and read by the rule
-// text store, which keeps the file until the run releases the texts.
-static FILE *short_rule_texts;
-
-static void open_short_rule_texts(void) {
+// The short rule texts are opened here, as raw bytes and as a reference
+// file (never waited for, a plain file only), and read by the rule text
+// store, which keeps the file until the run releases the texts.
+static void load_short_rule_texts(void) {
   char file_name[32];
   snprintf(file_name, sizeof file_name, "%s.bin", record_definition->record_code);
-  if (!short_rule_texts) short_rule_texts = input_open(file_name);
-  if (!short_rule_texts) {
+  FILE *file = input_open(file_name);
+  if (!file) {
     fflush(stdout);
     fprintf(stderr, "Can't open: %s\n", file_name);  // in batch mode too
     internal_error(IERR_FINPUT);
   }
-}
-
-void open_reference_data(void) {
-  if (run_options.explain) open_short_rule_texts();
-  open_reference_files(record_definition, load_settings());
-}
-
-static void load_short_rule_texts(void) {
-  open_short_rule_texts();
-  FILE *file = short_rule_texts;
-  short_rule_texts = nullptr;
   load_rule_texts(file);
 }
 

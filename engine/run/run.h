@@ -55,10 +55,6 @@ extern RunState run_state;
 // field count.
 StoreSettings store_settings(void);
 LoadSettings load_settings(void);
-// Opens the files that load_reference_data reads, or ends the run as it
-// would: called before the run's outputs are opened, so that a reference
-// file that is missing or refused changes no output.
-void open_reference_data(void);
 // The short rule texts (with -x or in batch mode), then postcode.csv,
 // klemcode.csv and the record's valid-entries file; ends the run when one
 // cannot be loaded.

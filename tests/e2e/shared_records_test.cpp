@@ -426,8 +426,9 @@ const HostileCase hostile_cases[] = {
        EXPECT_TRUE(is_link(dir, "57026.INF"));
      },
      03770},
-    // Reference files that are pipes stop the run at once, before the old
-    // report and information file are touched.
+    // Reference files that are pipes stop the run at once, never waited
+    // for; as for a missing one, the old report is emptied and the old
+    // information file removed first, so neither is taken for this run's.
     {"PipeAsAReferenceFile",
      false,
      0,
@@ -441,8 +442,8 @@ const HostileCase hostile_cases[] = {
      255,
      "Can't open: postcode.csv\n57026- Internal Error: #4\n",
      [](const WorkDir &dir, const Reference &, const RunResult &) {
-       EXPECT_EQ(dir.read("57026.err"), kOldReport);
-       EXPECT_EQ(dir.read("57026.INF"), kOldInfo);
+       EXPECT_EQ(dir.read_bytes("57026.err"), "");
+       EXPECT_FALSE(dir.exists("57026.INF"));
        EXPECT_LT(last_run_seconds, 1.0);
      }},
     {"PipeAsTheLongTextFile", false, 0,
