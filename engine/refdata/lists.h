@@ -33,7 +33,21 @@ struct IndexSlot;
 constexpr uint32_t TWO_CHARACTER_WORDS = 64 * 64 / 64;
 constexpr uint32_t FOUR_DIGIT_WORDS = (10000 + 63) / 64;
 constexpr uint32_t NO_SHORT_CODE_BIT = UINT32_MAX;
+// A list of at most SHORT_KEY_CODES_MAX codes, none longer than
+// SHORT_KEY_LENGTH_MAX characters (all the shipped field lists), also gets
+// a table of short keys: each code's word with its length in the top byte,
+// in a table of at least twice as many slots as codes, placed by a
+// multiply-shift hash whose multiplier the build picks, from a fixed
+// sequence, for the fewest probes (most lists need none). A lookup is one
+// multiplication and usually one compare; a value longer than every code
+// is answered at once. Such a list keeps no bit tables.
+enum : uint32_t { SHORT_KEY_LENGTH_MAX = 7, SHORT_KEY_CODES_MAX = 4096 };
+constexpr uint64_t NO_SHORT_KEY = ~0ull;  // a free slot: no length is 0xFF
 struct EntryIndex {
+  const uint64_t *short_keys;   // null: the list has no short-key table
+  uint64_t multiplier;          // of the short-key hash
+  uint32_t key_shift;           // 64 - log2(short-key slots)
+  uint32_t key_mask;            // short-key slots - 1
   uint64_t one[4];              // codes of one character, by the character
   const uint64_t *two;          // two-character codes (two_character_bit)
   const uint64_t *four_digits;  // four-digit codes (four_digit_bit)
@@ -89,7 +103,22 @@ bool entry_index_hash_contains(const EntryIndex *index, uint64_t word, uint32_t 
 // value of a bit table's shape is answered there (inline, so that a rule's
 // lookup of a short code takes a few instructions), any other by the hash
 // table.
+// A text of at most SHORT_KEY_LENGTH_MAX characters as a short key: its
+// word with its length in the top byte.
+inline uint64_t short_key(uint64_t word, uint32_t length) {
+  return word | (uint64_t)length << 56;
+}
+inline bool short_key_indexed(const EntryIndex *index, uint64_t key) {
+  uint32_t i = (uint32_t)((key * index->multiplier) >> index->key_shift);
+  for (;; i = (i + 1) & index->key_mask) {
+    const uint64_t slot = index->short_keys[i];
+    if (slot == key) return true;
+    if (slot == NO_SHORT_KEY) return false;
+  }
+}
 inline bool entry_index_contains_word(const EntryIndex *index, uint64_t word, uint32_t length) {
+  if (index->short_keys)
+    return length <= SHORT_KEY_LENGTH_MAX && short_key_indexed(index, short_key(word, length));
   if (length == 4) {
     const uint32_t bit = four_digit_bit(word);
     if (bit != NO_SHORT_CODE_BIT) return short_code_bit_set(index->four_digits, bit);
