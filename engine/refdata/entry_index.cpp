@@ -186,12 +186,12 @@ static void build_short_keys(EntryIndex *index, uint64_t *keys, uint32_t slots,
 void build_entry_index(ValidEntryList *list) {
   drop_entry_index(list);
   if (list->count == 0) return;
-  uint64_t slot_count = 8;
-  while (slot_count < 2ull * list->count) slot_count *= 2;
-  if (slot_count > UINT32_MAX) return;  // no index: the list is scanned
-  // One block: the index, its hash slots, then the short-key table or the
-  // bit tables it needs.
+  // One block: the index, then its hash slots and bit tables, or only the
+  // short-key table, which answers every lookup of its list.
   const bool short_keys = short_keys_fit(list);
+  uint64_t slot_count = short_keys ? 0 : 8;
+  while (slot_count != 0 && slot_count < 2ull * list->count) slot_count *= 2;
+  if (slot_count > UINT32_MAX) return;  // no index: the list is scanned
   const uint32_t key_slots = short_keys ? short_key_slot_count(list->count) : 0;
   const ShortCodeShapes shapes =
       short_keys ? ShortCodeShapes{false, false} : short_code_shapes(list);
@@ -201,7 +201,7 @@ void build_entry_index(ValidEntryList *list) {
       (EntryIndex *)calloc(1, sizeof(EntryIndex) + (size_t)slot_count * sizeof(IndexSlot) +
                                   table_words * sizeof(uint64_t));
   if (!index) return;
-  index->mask = (uint32_t)(slot_count - 1);
+  index->mask = short_keys ? 0 : (uint32_t)(slot_count - 1);
   index->entries = list->entries;
   index->slots = (IndexSlot *)(index + 1);
   uint64_t *tables = (uint64_t *)(index->slots + slot_count);
@@ -214,7 +214,7 @@ void build_entry_index(ValidEntryList *list) {
     set_short_code_bits(index, list, two, four_digits);
   index->two = two ? two : no_two_character_codes;
   index->four_digits = four_digits ? four_digits : no_four_digit_codes;
-  insert_entries(index, list);
+  if (!short_keys) insert_entries(index, list);
   list->index = index;
 }
 
@@ -232,7 +232,7 @@ __attribute__((noinline)) static bool long_text_indexed(const EntryIndex *index,
 }
 
 bool entry_index_contains(const EntryIndex *index, const char *text, uint32_t length) {
-  if (length > 8) return long_text_indexed(index, text, length);
+  if (length > 8) return !index->short_keys && long_text_indexed(index, text, length);
   return entry_index_contains_word(index, text_key(text, length), length);
 }
 

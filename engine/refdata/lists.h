@@ -23,10 +23,7 @@ extern ValidEntryList postcodes;
 // grows by 48 bytes for the empty text and single characters, by 512 bytes
 // more when the list holds a code of two such characters and by 1,256 bytes
 // more when it holds a code of four digits; a table that a list does not
-// need is a shared one of zeros. Beyond the 48 bytes of each list, the
-// larger tables of the shipped lists take 8,144 bytes (57026va.csv: eleven
-// lists of two-character codes and two of four-digit ones) and 6,840 bytes
-// (57025va.csv: six and three).
+// need is a shared one of zeros.
 struct IndexSlot;
 // The words of the two larger tables, and the answer of a text outside a
 // table's shape.
@@ -34,13 +31,15 @@ constexpr uint32_t TWO_CHARACTER_WORDS = 64 * 64 / 64;
 constexpr uint32_t FOUR_DIGIT_WORDS = (10000 + 63) / 64;
 constexpr uint32_t NO_SHORT_CODE_BIT = UINT32_MAX;
 // A list of at most SHORT_KEY_CODES_MAX codes, none longer than
-// SHORT_KEY_LENGTH_MAX characters (all the shipped field lists), also gets
-// a table of short keys: each code's word with its length in the top byte,
-// in a table of at least twice as many slots as codes, placed by a
-// multiply-shift hash whose multiplier the build picks, from a fixed
-// sequence, for the fewest probes (most lists need none). A lookup is one
+// SHORT_KEY_LENGTH_MAX characters (every shipped field list), gets a table
+// of short keys in place of the bit tables and the hash table: each code's
+// word with its length in the top byte, in at least twice as many slots as
+// codes, placed by a multiply-shift hash whose multiplier the build picks
+// from a fixed sequence for the fewest probes. A lookup is one
 // multiplication and usually one compare; a value longer than every code
-// is answered at once. Such a list keeps no bit tables.
+// is answered at once. 8 bytes a slot: 11,200 bytes for the lists of
+// 57026va.csv and 14,912 for those of 57025va.csv, in place of 30,544 and
+// 36,664 bytes of hash slots and bit tables.
 enum : uint32_t { SHORT_KEY_LENGTH_MAX = 7, SHORT_KEY_CODES_MAX = 4096 };
 constexpr uint64_t NO_SHORT_KEY = ~0ull;  // a free slot: no length is 0xFF
 struct EntryIndex {
