@@ -106,12 +106,20 @@ static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds 
   uint32_t ended = ends ? ends->count : 0;
   if (ended > count) ended = count;
   FieldView *const held = line_context.field;
-  // All of them at once, the usual case: then none may be too long.
+  // All of them at once, the usual case: then none may be too long, and
+  // none is when the line itself is shorter (each ends within the line).
   bool too_long = false;
-  for (uint32_t k = 0; k < ended; ++k) {
-    const uint32_t start = fields[k].start, length = ends->end[k] - start;
-    too_long |= length >= VALUE_BUFFER_SIZE - 1;
-    held[k] = FieldView{line + start, length};
+  if (end < VALUE_BUFFER_SIZE - 1) {
+    for (uint32_t k = 0; k < ended; ++k) {
+      const uint32_t start = fields[k].start;
+      held[k] = FieldView{line + start, ends->end[k] - start};
+    }
+  } else {
+    for (uint32_t k = 0; k < ended; ++k) {
+      const uint32_t start = fields[k].start, length = ends->end[k] - start;
+      too_long |= length >= VALUE_BUFFER_SIZE - 1;
+      held[k] = FieldView{line + start, length};
+    }
   }
   if (!too_long) {
     i = ended;
