@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/stops.h"
+#include "base/text_line.h"
 #include "definition/definition.h"
 #include "definition/options.h"
 #include "input/fields.h"
@@ -58,19 +59,24 @@ static void check_characters(const char *line, const ReadLine &got) {
   const uint32_t n = run_state.line_length;
   const CharacterScan scan = scan_characters(line, n, tab_separated);
   run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)scan.folded);
-  for (uint32_t p = scan.first_illegal; p < n; ++p) {
+  // Each illegal byte in turn: the next one is found by the same check from
+  // the byte after it (whose fold is not wanted: the line's is taken).
+  for (uint32_t p = scan.first_illegal; p < n;
+       p += 1 + scan_characters(line + p + 1, n - p - 1, tab_separated).first_illegal) {
     unsigned char c = (unsigned char)line[p];
-    if ((c >= 0x20 || (c == '\t' && tab_separated)) && c <= 0x7F) continue;
+    // Put together by hand (text_line.h), as under -y every line may hold
+    // such a byte.
+    TextLine message = text_line(run_state.message_text, sizeof run_state.message_text);
+    put_text(message, "\nIllegal character (");
     if (c == '\0')
-      snprintf(run_state.message_text, sizeof run_state.message_text,
-               "\nIllegal character (\\0) in Data File, Line %lu at position %d.\nProcessing "
-               "terminated due to illegal character.\n",
-               (unsigned long)run_state.line_number, (int)(p + 1));
+      put_text(message, "\\0");
     else
-      snprintf(run_state.message_text, sizeof run_state.message_text,
-               "\nIllegal character (%c) in Data File, Line %lu at position %d.\nProcessing "
-               "terminated due to illegal character.\n",
-               c, (unsigned long)run_state.line_number, (int)(p + 1));
+      put_char(message, (char)c);
+    put_text(message, ") in Data File, Line ");
+    put_number(message, run_state.line_number, 1);
+    put_text(message, " at position ");
+    put_number(message, p + 1, 1);
+    put_text(message, ".\nProcessing terminated due to illegal character.\n");
     structure_error();
   }
 }
