@@ -136,9 +136,14 @@ static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds 
   }
 }
 
-static void hold_fixed_values(uint32_t count, uint32_t end) {
+// The fields that the count of full fields ended (a line without a NUL of
+// its own) end there; every other field at the first NUL of the map.
+static void hold_fixed_values(uint32_t count, uint32_t end, const FieldEnds *ends) {
   const FLD *const fields = record_definition->fields;
   const char *const line = line_context.line;
+  uint32_t ended = ends ? ends->count : 0;
+  if (ended > count) ended = count;
+  if (ended < count) map_nuls(end);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start > end) {
@@ -146,7 +151,7 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
       continue;
     }
     const uint32_t limit = bounded_length(fields[i].length);
-    uint32_t length = next_nul(start) - start;
+    uint32_t length = (i < ended ? ends->end[i] : next_nul(start)) - start;
     if (length > limit) length = limit;
     const char *value = line + start;
     if (line[start + length] != '\0') {
@@ -185,8 +190,7 @@ void field_values_hold(const FieldEnds *ends) {
     return;
   }
   if (line_context.fixed_length) {
-    map_nuls(end);
-    hold_fixed_values(count, end);
+    hold_fixed_values(count, end, ends);
   } else {
     hold_separated_values(count, end, ends);
   }

@@ -50,7 +50,12 @@ static void pass_over_line_rest(void) {
 // that is not white space, legal or not: one scan checks and folds the
 // line, and only a line with an illegal byte is looked at again. A clean
 // line in place was checked by the scan that found its end.
+// Whether the current line holds only bytes from 0x20 to 0x7F (tabs too
+// where they are legal): then it holds no NUL of its own.
+static bool line_clean;
+
 static void check_characters(const char *line, const ReadLine &got) {
+  line_clean = true;
   if (got.in_block && reader.scan.clean) {
     run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)reader.scan.folded);
     return;
@@ -59,6 +64,7 @@ static void check_characters(const char *line, const ReadLine &got) {
   const uint32_t n = run_state.line_length;
   const CharacterScan scan = scan_characters(line, n, tab_separated);
   run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)scan.folded);
+  line_clean = scan.first_illegal >= n;
   // Each illegal byte in turn: the next one is found by the same check from
   // the byte after it (whose fold is not wanted: the line's is taken).
   for (uint32_t p = scan.first_illegal; p < n;
@@ -124,7 +130,8 @@ static void split_line(char *line, bool fields_read, bool in_block) {
       const uint32_t length = run_state.line_length;
       uint32_t count = def->field_count;
       if (fields_read)
-        count = count_full_fields(line, length, def->fields, def->field_count);
+        count = count_full_fields(line, length, def->fields, def->field_count,
+                                  line_clean ? &line_ends : nullptr);
       else if (length < whole_fixed_line)
         count = count_fitting_fields(length, def->fields, def->field_count);
       if ((int32_t)count < n && must_be_full) {
