@@ -232,7 +232,8 @@ for case_words in "${runs[@]}"; do
     "$(per_record "$program" FILE -q -e0 "${program_args[@]}")"
 done
 echo "Goals: z/fl at most 1.25 and z/wc at most 2.5; e0/wc at most 15 on plain files, 12 on"
-echo "quoted ones. fl: floor_read; i: instructions per record."
+echo "quoted ones; i:e0 at most 3000 for 57026 and 2300 for 57025 in the release build (with"
+echo "the profile). fl: floor_read; i: instructions per record."
 
 # The five functions that take the most instructions of a -q -e0 run, each
 # with its share: from perf's sampling of the counter where it can be read,
