@@ -18,7 +18,9 @@
 # failure written with its short text); their ratios to the floors; and the
 # instructions per record of floor_read, -q -z and -q -e0, counted by
 # `perf stat` where the processor's counters can be read, else by valgrind
-# on the first INSTR_LINES lines (default 100000; 0 skips the count). The
+# on the first INSTR_LINES lines (default 100000; 0 skips the count), and
+# for -q -e0 the five functions that take the most of them, with their
+# shares (perf record, else callgrind on the same lines). The
 # floors run in every round, each time just before one of the program's
 # runs, so that a slow spell of the machine moves both sides of a ratio.
 #
@@ -230,7 +232,41 @@ for case_words in "${runs[@]}"; do
     "$(per_record "$program" FILE -q -e0 "${program_args[@]}")"
 done
 echo "Goals: z/fl at most 1.25 and z/wc at most 2.5; e0/wc at most 15 on plain files, 12 on"
-echo "quoted ones. fl: floor_read; i: instructions per record."
+echo "quoted ones; i:e0 at most 3000 for 57026 and 2300 for 57025 in the release build (with"
+echo "the profile). fl: floor_read; i: instructions per record."
+
+# The five functions that take the most instructions of a -q -e0 run, each
+# with its share: from perf's sampling of the counter where it can be read,
+# else from callgrind on the counted lines. Function names lose their
+# parameters and the anonymous namespace.
+top_functions() {  # command with the word FILE where the file goes
+  local args=() word
+  for word in "$@"; do
+    if [ "$word" = FILE ]; then args+=("$sample"); else args+=("$word"); fi
+  done
+  if [ "$counter" = perf_counts ]; then
+    perf record -q -e instructions:u -o "$work/perf.data" -- "${args[@]}" >/dev/null 2>&1
+    perf report -i "$work/perf.data" --stdio --sort symbol 2>/dev/null |
+      awk '/^ *[0-9.]+%/ { share = $1; sub(/^ *[0-9.]+% +\[[^]]*\] +/, ""); print share, $0 }'
+  else
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "${args[@]}" \
+      >/dev/null 2>&1
+    callgrind_annotate "$work/callgrind.out" 2>/dev/null |
+      sed -n 's/^ *[0-9,]* (\([ 0-9.]*%\)) *[^:]*:\(.*\)$/\1 \2/p' | sed 's/^ *//'
+  fi | sed 's/ \[[^]]*\]$//; s/(anonymous namespace):://g; s/(.*//' | head -n 5
+}
+if [ -n "$counter" ] && { [ "$counter" = perf_counts ] || command -v callgrind_annotate >/dev/null; }
+then
+  echo
+  echo "The five largest functions of -q -e0, as shares of its instructions ($counted_how)"
+  for case_words in "${runs[@]}"; do
+    run_case $case_words
+    sample_of "$file"
+    printf '%s:' "$file"
+    top_functions "$program" FILE -q -e0 "${program_args[@]}" |
+      awk '{ printf "  %s %s", $1, $2 } END { print "" }'
+  done
+fi
 
 if [ -n "$against" ]; then
   echo

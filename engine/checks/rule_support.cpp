@@ -78,3 +78,10 @@ bool staff_id_serial_ok(uint32_t index) {
 
 // The date helpers field_is_ymd_date, field_date_is and field_date_compare
 // are in dates.cpp, beside the parsed dates they read.
+
+bool field_in_any_list(uint32_t index, const ValidEntryList *list) {
+  const FieldView v = field_view(index);
+  if (list->index && v.length <= 8)
+    return entry_index_contains_word(list->index, value_word(v.value, v.length), v.length);
+  return list_contains_view(list, v.value, v.length);
+}

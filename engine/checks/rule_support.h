@@ -82,12 +82,20 @@ inline bool field_is_one_of(uint32_t index, const CodeList &codes) {
     if (codes.code[i] == word) return true;
   return false;
 }
-// The value is in the list.
-inline bool field_in_list(uint32_t index, const ValidEntryList *list) {
-  const FieldView v = field_view(index);
-  if (list->index && v.length <= 8)
-    return entry_index_contains_word(list->index, value_word(v.value, v.length), v.length);
-  return list_contains_view(list, v.value, v.length);
+// The value is in the list: any list, any value.
+bool field_in_any_list(uint32_t index, const ValidEntryList *list);
+// The value is in the list. A held value and a list with a short-key table,
+// the usual case, are answered where the rule asks (a few instructions, no
+// call); anything else by field_in_any_list.
+__attribute__((always_inline)) inline bool field_in_list(uint32_t index,
+                                                         const ValidEntryList *list) {
+  const EntryIndex *entry_index = list->index;
+  if (entry_index && entry_index->short_keys && index < line_context.count) {
+    const FieldView v = line_context.field[index];
+    return v.length <= SHORT_KEY_LENGTH_MAX &&
+           short_key_indexed(entry_index, short_key(value_word(v.value, v.length), v.length));
+  }
+  return field_in_any_list(index, list);
 }
 // The value is in the field's own valid-entry list.
 inline bool field_in_own_list(uint32_t index) {

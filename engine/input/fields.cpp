@@ -106,12 +106,20 @@ static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds 
   uint32_t ended = ends ? ends->count : 0;
   if (ended > count) ended = count;
   FieldView *const held = line_context.field;
-  // All of them at once, the usual case: then none may be too long.
+  // All of them at once, the usual case: then none may be too long, and
+  // none is when the line itself is shorter (each ends within the line).
   bool too_long = false;
-  for (uint32_t k = 0; k < ended; ++k) {
-    const uint32_t start = fields[k].start, length = ends->end[k] - start;
-    too_long |= length >= VALUE_BUFFER_SIZE - 1;
-    held[k] = FieldView{line + start, length};
+  if (end < VALUE_BUFFER_SIZE - 1) {
+    for (uint32_t k = 0; k < ended; ++k) {
+      const uint32_t start = fields[k].start;
+      held[k] = FieldView{line + start, ends->end[k] - start};
+    }
+  } else {
+    for (uint32_t k = 0; k < ended; ++k) {
+      const uint32_t start = fields[k].start, length = ends->end[k] - start;
+      too_long |= length >= VALUE_BUFFER_SIZE - 1;
+      held[k] = FieldView{line + start, length};
+    }
   }
   if (!too_long) {
     i = ended;
@@ -128,9 +136,14 @@ static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds 
   }
 }
 
-static void hold_fixed_values(uint32_t count, uint32_t end) {
+// The fields that the count of full fields ended (a line without a NUL of
+// its own) end there; every other field at the first NUL of the map.
+static void hold_fixed_values(uint32_t count, uint32_t end, const FieldEnds *ends) {
   const FLD *const fields = record_definition->fields;
   const char *const line = line_context.line;
+  uint32_t ended = ends ? ends->count : 0;
+  if (ended > count) ended = count;
+  if (ended < count) map_nuls(end);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start > end) {
@@ -138,7 +151,7 @@ static void hold_fixed_values(uint32_t count, uint32_t end) {
       continue;
     }
     const uint32_t limit = bounded_length(fields[i].length);
-    uint32_t length = next_nul(start) - start;
+    uint32_t length = (i < ended ? ends->end[i] : next_nul(start)) - start;
     if (length > limit) length = limit;
     const char *value = line + start;
     if (line[start + length] != '\0') {
@@ -177,8 +190,7 @@ void field_values_hold(const FieldEnds *ends) {
     return;
   }
   if (line_context.fixed_length) {
-    map_nuls(end);
-    hold_fixed_values(count, end);
+    hold_fixed_values(count, end, ends);
   } else {
     hold_separated_values(count, end, ends);
   }

@@ -79,8 +79,8 @@ void field_values_line(const char *line, uint32_t length, bool fixed_length);
 // The run driver holds the current line while it validates its fields: the
 // line and the field starts do not change in between, so every field's
 // value is taken once at the hold and kept until the release. ends, when
-// given, are those the split of this very line found; without them every
-// value is measured.
+// given, are those the split (or the count of full fields) of this very
+// line found; without them every value is measured.
 void field_values_hold(const FieldEnds *ends = nullptr);
 void field_values_release(void);
 

@@ -47,19 +47,27 @@ void split_tab(char *line, FLD *layout, uint32_t field_count) {
   scan_tab_fields(line, field_count, layout);
 }
 
-uint32_t count_full_fields(char *const line, uint32_t length, FLD *layout, uint32_t field_count) {
+uint32_t count_full_fields(char *const line, uint32_t length, FLD *layout, uint32_t field_count,
+                           FieldEnds *ends) {
   // Locals: the NULs stored into the line could otherwise alias them.
   const uint32_t n = field_count;
   const uint64_t line_length = length;
-  uint32_t count = 0;
+  uint32_t *const end = ends ? ends->end : unused_ends.end;
+  uint32_t count = 0, before = 0;
+  bool in_order = true;
   for (const FLD *field = layout; count < n; ++field, ++count) {
     const uint32_t start = field->start, length = field->length;
     if ((uint64_t)start + length > line_length) break;
-    uint32_t j = start + length;                            // within the line: no wrap
-    if (j == start || !ascii_space(line[j - 1])) continue;  // the usual full field
-    do line[--j] = '\0';
-    while (j > start && ascii_space(line[j - 1]));
+    uint32_t j = start + length;  // within the line: no wrap
+    in_order &= start >= before;
+    before = j;
+    if (j != start && ascii_space(line[j - 1])) {
+      do line[--j] = '\0';
+      while (j > start && ascii_space(line[j - 1]));
+    }
+    end[count] = j;
   }
+  if (ends) ends->count = in_order ? count : 0;
   return count;
 }
 

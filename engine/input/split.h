@@ -35,7 +35,13 @@ int32_t counted_comma_fields(uint32_t separators, bool quote_error, uint32_t fie
 void split_tab(char *line, FLD *layout, uint32_t field_count);
 // The fixed-length fields of the layout that the line of the given length
 // holds whole, up to field_count; each field's trailing blanks become NUL.
-uint32_t count_full_fields(char *line, uint32_t length, FLD *layout, uint32_t field_count);
+// With ends, also the end of each of those fields after its blanks, for a
+// caller that knows the line holds no NUL byte of its own: then each value
+// ends there (a field cut at its width ends at its width). A layout whose
+// fields overlap or are out of order records none, as a later field's NULs
+// could fall within an earlier one.
+uint32_t count_full_fields(char *line, uint32_t length, FLD *layout, uint32_t field_count,
+                           FieldEnds *ends = nullptr);
 // The count of count_full_fields, with no field trimmed.
 uint32_t count_fitting_fields(uint32_t length, const FLD *layout, uint32_t field_count);
 // The shortest line that holds every field of the layout whole: of a line at

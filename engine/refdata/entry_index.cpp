@@ -126,31 +126,95 @@ static void set_short_code_bits(EntryIndex *index, const ValidEntryList *list, u
   }
 }
 
+// The short-key table: whether the list may have one, and if so its
+// placement. The multipliers are odd constants of a fixed sequence
+// (splitmix64's), so that every run builds the same table; the first that
+// places every key in its home slot ends the search, else the one with the
+// fewest extra probes is taken. A table at most half full always fits.
+enum { MULTIPLIER_TRIES = 64 };
+
+static bool short_keys_fit(const ValidEntryList *list) {
+  if (list->count > SHORT_KEY_CODES_MAX) return false;
+  for (uint32_t k = 0; k < list->count; ++k)
+    if (text_length(list->entries[k]) > SHORT_KEY_LENGTH_MAX) return false;
+  return true;
+}
+
+static uint32_t short_key_slot_count(uint32_t count) {
+  uint32_t slots = 8;
+  while (slots < 2 * count) slots *= 2;
+  return slots;
+}
+
+// Fills keys (slots of them) with the list's keys under the multiplier;
+// returns the extra probes the list's codes take.
+static uint64_t place_short_keys(uint64_t *keys, uint32_t slots, uint64_t multiplier,
+                                 const ValidEntryList *list) {
+  const uint32_t shift = 64 - (uint32_t)__builtin_ctz(slots), mask = slots - 1;
+  for (uint32_t i = 0; i < slots; ++i) keys[i] = NO_SHORT_KEY;
+  uint64_t probes = 0;
+  for (uint32_t k = 0; k < list->count; ++k) {
+    const char *text = list->entries[k];
+    const uint32_t length = text_length(text);
+    const uint64_t key = short_key(text_key(text, length), length);
+    uint32_t i = (uint32_t)((key * multiplier) >> shift);
+    while (keys[i] != NO_SHORT_KEY && keys[i] != key) i = (i + 1) & mask, ++probes;
+    keys[i] = key;
+  }
+  return probes;
+}
+
+static void build_short_keys(EntryIndex *index, uint64_t *keys, uint32_t slots,
+                             const ValidEntryList *list) {
+  uint64_t state = 0, best = 0, best_probes = UINT64_MAX;
+  for (int t = 0; t < MULTIPLIER_TRIES && best_probes != 0; ++t) {
+    state += 0x9E3779B97F4A7C15ull;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    const uint64_t multiplier = (z ^ (z >> 31)) | 1;
+    const uint64_t probes = place_short_keys(keys, slots, multiplier, list);
+    if (probes < best_probes) best = multiplier, best_probes = probes;
+  }
+  place_short_keys(keys, slots, best, list);
+  index->short_keys = keys;
+  index->multiplier = best;
+  index->key_shift = 64 - (uint32_t)__builtin_ctz(slots);
+  index->key_mask = slots - 1;
+}
+
 void build_entry_index(ValidEntryList *list) {
   drop_entry_index(list);
   if (list->count == 0) return;
-  uint64_t slot_count = 8;
-  while (slot_count < 2ull * list->count) slot_count *= 2;
+  // One block: the index, then its hash slots and bit tables, or only the
+  // short-key table, which answers every lookup of its list.
+  const bool short_keys = short_keys_fit(list);
+  uint64_t slot_count = short_keys ? 0 : 8;
+  while (slot_count != 0 && slot_count < 2ull * list->count) slot_count *= 2;
   if (slot_count > UINT32_MAX) return;  // no index: the list is scanned
-  // One block: the index, its hash slots, then the bit tables it needs.
-  const ShortCodeShapes shapes = short_code_shapes(list);
-  const size_t table_words =
-      (shapes.two ? TWO_CHARACTER_WORDS : 0) + (shapes.four_digits ? FOUR_DIGIT_WORDS : 0);
+  const uint32_t key_slots = short_keys ? short_key_slot_count(list->count) : 0;
+  const ShortCodeShapes shapes =
+      short_keys ? ShortCodeShapes{false, false} : short_code_shapes(list);
+  const size_t table_words = key_slots + (shapes.two ? TWO_CHARACTER_WORDS : 0) +
+                             (shapes.four_digits ? FOUR_DIGIT_WORDS : 0);
   EntryIndex *index =
       (EntryIndex *)calloc(1, sizeof(EntryIndex) + (size_t)slot_count * sizeof(IndexSlot) +
                                   table_words * sizeof(uint64_t));
   if (!index) return;
-  index->mask = (uint32_t)(slot_count - 1);
+  index->mask = short_keys ? 0 : (uint32_t)(slot_count - 1);
   index->entries = list->entries;
   index->slots = (IndexSlot *)(index + 1);
   uint64_t *tables = (uint64_t *)(index->slots + slot_count);
   uint64_t *two = shapes.two ? tables : nullptr;
   uint64_t *four_digits =
       shapes.four_digits ? tables + (shapes.two ? TWO_CHARACTER_WORDS : 0) : nullptr;
-  set_short_code_bits(index, list, two, four_digits);
+  if (short_keys)
+    build_short_keys(index, tables, key_slots, list);
+  else
+    set_short_code_bits(index, list, two, four_digits);
   index->two = two ? two : no_two_character_codes;
   index->four_digits = four_digits ? four_digits : no_four_digit_codes;
-  insert_entries(index, list);
+  if (!short_keys) insert_entries(index, list);
   list->index = index;
 }
 
@@ -168,7 +232,7 @@ __attribute__((noinline)) static bool long_text_indexed(const EntryIndex *index,
 }
 
 bool entry_index_contains(const EntryIndex *index, const char *text, uint32_t length) {
-  if (length > 8) return long_text_indexed(index, text, length);
+  if (length > 8) return !index->short_keys && long_text_indexed(index, text, length);
   return entry_index_contains_word(index, text_key(text, length), length);
 }
 

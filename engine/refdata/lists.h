@@ -23,17 +23,30 @@ extern ValidEntryList postcodes;
 // grows by 48 bytes for the empty text and single characters, by 512 bytes
 // more when the list holds a code of two such characters and by 1,256 bytes
 // more when it holds a code of four digits; a table that a list does not
-// need is a shared one of zeros. Beyond the 48 bytes of each list, the
-// larger tables of the shipped lists take 8,144 bytes (57026va.csv: eleven
-// lists of two-character codes and two of four-digit ones) and 6,840 bytes
-// (57025va.csv: six and three).
+// need is a shared one of zeros.
 struct IndexSlot;
 // The words of the two larger tables, and the answer of a text outside a
 // table's shape.
 constexpr uint32_t TWO_CHARACTER_WORDS = 64 * 64 / 64;
 constexpr uint32_t FOUR_DIGIT_WORDS = (10000 + 63) / 64;
 constexpr uint32_t NO_SHORT_CODE_BIT = UINT32_MAX;
+// A list of at most SHORT_KEY_CODES_MAX codes, none longer than
+// SHORT_KEY_LENGTH_MAX characters (every shipped field list), gets a table
+// of short keys in place of the bit tables and the hash table: each code's
+// word with its length in the top byte, in at least twice as many slots as
+// codes, placed by a multiply-shift hash whose multiplier the build picks
+// from a fixed sequence for the fewest probes. A lookup is one
+// multiplication and usually one compare; a value longer than every code
+// is answered at once. 8 bytes a slot: 11,200 bytes for the lists of
+// 57026va.csv and 14,912 for those of 57025va.csv, in place of 30,544 and
+// 36,664 bytes of hash slots and bit tables.
+enum : uint32_t { SHORT_KEY_LENGTH_MAX = 7, SHORT_KEY_CODES_MAX = 4096 };
+constexpr uint64_t NO_SHORT_KEY = ~0ull;  // a free slot: no length is 0xFF
 struct EntryIndex {
+  const uint64_t *short_keys;   // null: the list has no short-key table
+  uint64_t multiplier;          // of the short-key hash
+  uint32_t key_shift;           // 64 - log2(short-key slots)
+  uint32_t key_mask;            // short-key slots - 1
   uint64_t one[4];              // codes of one character, by the character
   const uint64_t *two;          // two-character codes (two_character_bit)
   const uint64_t *four_digits;  // four-digit codes (four_digit_bit)
@@ -89,7 +102,22 @@ bool entry_index_hash_contains(const EntryIndex *index, uint64_t word, uint32_t 
 // value of a bit table's shape is answered there (inline, so that a rule's
 // lookup of a short code takes a few instructions), any other by the hash
 // table.
+// A text of at most SHORT_KEY_LENGTH_MAX characters as a short key: its
+// word with its length in the top byte.
+inline uint64_t short_key(uint64_t word, uint32_t length) {
+  return word | (uint64_t)length << 56;
+}
+inline bool short_key_indexed(const EntryIndex *index, uint64_t key) {
+  uint32_t i = (uint32_t)((key * index->multiplier) >> index->key_shift);
+  for (;; i = (i + 1) & index->key_mask) {
+    const uint64_t slot = index->short_keys[i];
+    if (slot == key) return true;
+    if (slot == NO_SHORT_KEY) return false;
+  }
+}
 inline bool entry_index_contains_word(const EntryIndex *index, uint64_t word, uint32_t length) {
+  if (index->short_keys)
+    return length <= SHORT_KEY_LENGTH_MAX && short_key_indexed(index, short_key(word, length));
   if (length == 4) {
     const uint32_t bit = four_digit_bit(word);
     if (bit != NO_SHORT_CODE_BIT) return short_code_bit_set(index->four_digits, bit);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text_line.h"
 #include "checks/rule_support.h"
 #include "definition/definition.h"
 #include "definition/options.h"
@@ -65,12 +66,13 @@ void copy_separated_value(char *to, size_t size, const FLD *field) {
 }
 
 // "<value>", or "<" with the first 41 characters and "...>" for a longer one.
+// Put together by hand (text_line.h), as every failure line is.
 void bracket_value(void) {
-  if (strlen(failure.data) <= SHOWN_VALUE_WIDTH) {
-    snprintf(failure.bracketed, sizeof failure.bracketed, "<%.41s>", failure.data);
-  } else {
-    snprintf(failure.bracketed, sizeof failure.bracketed, "<%.41s...>", failure.data);
-  }
+  TextLine line = text_line(failure.bracketed, sizeof failure.bracketed);
+  const size_t n = strlen(failure.data);
+  put_char(line, '<');
+  put_chars(line, failure.data, n < (size_t)SHOWN_VALUE_WIDTH ? n : (size_t)SHOWN_VALUE_WIDTH);
+  put_text(line, n <= SHOWN_VALUE_WIDTH ? ">" : "...>");
 }
 
 // The line's columns are read only when a line is written; handlers read the
@@ -102,11 +104,40 @@ void take_columns(uint32_t index, uint32_t rule, uint32_t severity, uint32_t lin
 
 // The plain layout: also the batch detail line of a record without the
 // Contract ID column.
+// "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", put
+// together by hand (text_line.h): the layout of every failure of a default
+// run.
+char plain_line[4 * COLUMN_SIZE];
+// The columns but the short text (at most 32 characters) are bounded by
+// their buffers.
+static_assert(sizeof plain_line > 80 + sizeof failure.id + sizeof FLD::name + 32 +
+                                      sizeof failure.data + 2 * sizeof failure.institution,
+              "the longest line fits");
+
 void write_plain_line(FILE *report) {
   const FailureLine &f = failure;
-  fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", f.line_number,
-          f.id, f.field->number, f.field->name, f.rule, f.severity, rule_short_text(f.rule), f.data,
-          f.institution, f.institution);
+  TextLine line = text_line(plain_line, sizeof plain_line);
+  put_number(line, f.line_number, 8);
+  put_char(line, ' ');
+  put_padded(line, f.id, 16);
+  put_char(line, ' ');
+  put_number(line, f.field->number, 3);
+  put_char(line, ' ');
+  put_padded(line, f.field->name, 8);
+  put_char(line, ' ');
+  put_number(line, f.rule, 6);
+  put_char(line, ' ');
+  put_number(line, f.severity, 4);
+  put_char(line, ' ');
+  put_text(line, rule_short_text(f.rule));
+  put_text(line, " <");
+  put_text(line, f.data);
+  put_text(line, ">        ");
+  put_text(line, f.institution);
+  put_text(line, "        ");
+  put_text(line, f.institution);
+  put_char(line, '\n');
+  fwrite(line.text, 1, line.length, report);
 }
 
 void write_batch_detail(FILE *file) {
@@ -152,16 +183,38 @@ void write_raw_line(FILE *report) {
           rule_short_text(f.rule), f.data, f.institution, f.institution);
 }
 
+// "%08lu %-16s[ %-20s] %03u %-8s %06u %04u %-40s %-500s\n", put together
+// by hand (text_line.h): the layout of every failure of a default run.
+char fixed_full_text[2048];
+static_assert(sizeof fixed_full_text > 80 + sizeof failure.id + sizeof failure.contract_id +
+                                           sizeof FLD::name + sizeof failure.bracketed + 40 +
+                                           RULE_MESSAGE_SIZE,
+              "the longest line fits");
+
 void write_fixed_full_text_line(FILE *report) {
   const FailureLine &f = failure;
-  if (record_has_contract_id())
-    fprintf(report, "%08lu %-16s %-20s %03u %-8s %06u %04u %-40s %-500s\n", f.line_number, f.id,
-            f.contract_id, f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            handler_report.rule_message);
-  else
-    fprintf(report, "%08lu %-16s %03u %-8s %06u %04u %-40s %-500s\n", f.line_number, f.id,
-            f.field->number, f.field->name, f.rule, f.severity, f.bracketed,
-            handler_report.rule_message);
+  TextLine line = text_line(fixed_full_text, sizeof fixed_full_text);
+  put_number(line, f.line_number, 8);
+  put_char(line, ' ');
+  put_padded(line, f.id, 16);
+  put_char(line, ' ');
+  if (record_has_contract_id()) {
+    put_padded(line, f.contract_id, 20);
+    put_char(line, ' ');
+  }
+  put_number(line, f.field->number, 3);
+  put_char(line, ' ');
+  put_padded(line, f.field->name, 8);
+  put_char(line, ' ');
+  put_number(line, f.rule, 6);
+  put_char(line, ' ');
+  put_number(line, f.severity, 4);
+  put_char(line, ' ');
+  put_padded(line, f.bracketed, 40);
+  put_char(line, ' ');
+  put_padded(line, handler_report.rule_message, 500);
+  put_char(line, '\n');
+  fwrite(line.text, 1, line.length, report);
 }
 
 // The comma-separated layout is CSV as spreadsheets read it: the ID, the

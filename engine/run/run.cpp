@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/stops.h"
+#include "base/text_line.h"
 #include "definition/definition.h"
 #include "definition/options.h"
 #include "input/fields.h"
@@ -50,7 +51,12 @@ static void pass_over_line_rest(void) {
 // that is not white space, legal or not: one scan checks and folds the
 // line, and only a line with an illegal byte is looked at again. A clean
 // line in place was checked by the scan that found its end.
+// Whether the current line holds only bytes from 0x20 to 0x7F (tabs too
+// where they are legal): then it holds no NUL of its own.
+static bool line_clean;
+
 static void check_characters(const char *line, const ReadLine &got) {
+  line_clean = true;
   if (got.in_block && reader.scan.clean) {
     run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)reader.scan.folded);
     return;
@@ -59,19 +65,25 @@ static void check_characters(const char *line, const ReadLine &got) {
   const uint32_t n = run_state.line_length;
   const CharacterScan scan = scan_characters(line, n, tab_separated);
   run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)scan.folded);
-  for (uint32_t p = scan.first_illegal; p < n; ++p) {
+  line_clean = scan.first_illegal >= n;
+  // Each illegal byte in turn: the next one is found by the same check from
+  // the byte after it (whose fold is not wanted: the line's is taken).
+  for (uint32_t p = scan.first_illegal; p < n;
+       p += 1 + scan_characters(line + p + 1, n - p - 1, tab_separated).first_illegal) {
     unsigned char c = (unsigned char)line[p];
-    if ((c >= 0x20 || (c == '\t' && tab_separated)) && c <= 0x7F) continue;
+    // Put together by hand (text_line.h), as under -y every line may hold
+    // such a byte.
+    TextLine message = text_line(run_state.message_text, sizeof run_state.message_text);
+    put_text(message, "\nIllegal character (");
     if (c == '\0')
-      snprintf(run_state.message_text, sizeof run_state.message_text,
-               "\nIllegal character (\\0) in Data File, Line %lu at position %d.\nProcessing "
-               "terminated due to illegal character.\n",
-               (unsigned long)run_state.line_number, (int)(p + 1));
+      put_text(message, "\\0");
     else
-      snprintf(run_state.message_text, sizeof run_state.message_text,
-               "\nIllegal character (%c) in Data File, Line %lu at position %d.\nProcessing "
-               "terminated due to illegal character.\n",
-               c, (unsigned long)run_state.line_number, (int)(p + 1));
+      put_char(message, (char)c);
+    put_text(message, ") in Data File, Line ");
+    put_number(message, run_state.line_number, 1);
+    put_text(message, " at position ");
+    put_number(message, p + 1, 1);
+    put_text(message, ".\nProcessing terminated due to illegal character.\n");
     structure_error();
   }
 }
@@ -119,7 +131,8 @@ static void split_line(char *line, bool fields_read, bool in_block) {
       const uint32_t length = run_state.line_length;
       uint32_t count = def->field_count;
       if (fields_read)
-        count = count_full_fields(line, length, def->fields, def->field_count);
+        count = count_full_fields(line, length, def->fields, def->field_count,
+                                  line_clean ? &line_ends : nullptr);
       else if (length < whole_fixed_line)
         count = count_fitting_fields(length, def->fields, def->field_count);
       if ((int32_t)count < n && must_be_full) {

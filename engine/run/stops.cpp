@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text_line.h"
 #include "definition/options.h"
 #include "report/profile.h"
 #include "report/report.h"
@@ -64,11 +65,26 @@ void structure_error(void) {
     save_information_file();
     end_process(0);
   }
-  fprintf(report_files.error_report, "\n%-16s Line %08lu: Data Structure Error %s\n",
-          run_state.data_file_name, (unsigned long)run_state.line_number, run_state.message_text);
+  // "\n%-16s Line %08lu: Data Structure Error" put together once by hand
+  // (text_line.h), as a run under -y may meet an error on every line; then
+  // " %s\n" with the message for the report, ", please see error file. \n"
+  // on standard error.
+  static char text[sizeof run_state.data_file_name + sizeof run_state.message_text + 64];
+  TextLine line = text_line(text, sizeof text);
+  put_char(line, '\n');
+  put_padded(line, run_state.data_file_name, 16);
+  put_text(line, " Line ");
+  put_number(line, run_state.line_number, 8);
+  put_text(line, ": Data Structure Error");
+  const size_t start = line.length;
+  put_char(line, ' ');
+  put_text(line, run_state.message_text);
+  put_char(line, '\n');
+  fwrite(line.text, 1, line.length, report_files.error_report);
   fflush(stdout);
-  fprintf(stderr, "\n%-16s Line %08lu: Data Structure Error, please see error file. \n",
-          run_state.data_file_name, (unsigned long)run_state.line_number);
+  line.length = start;
+  put_text(line, ", please see error file. \n");
+  fwrite(line.text, 1, line.length, stderr);
   record_structure_error();
   // Ending with status 0 says that the run's files are whole: they are
   // checked as at the end of a run.

@@ -3,7 +3,10 @@
 // valid side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "contract_rules.h"
 #include "engine_fixture.h"
@@ -68,3 +71,72 @@ TEST(HeldValues, ALineNotSplitKeepsNothingOfTheSplitBefore) {
 }
 
 }  // namespace
+
+// Held with the comma split's field ends, every value is what a read
+// without the hold gives: on a short line, and on lines with a value just
+// below, at and beyond the longest one held in place.
+TEST(HeldValues, HeldWithTheSplitsEndsAsReadWithoutAHold) {
+  for (size_t long_length : {4, 1020, 1021, 1022, 1023, 1500}) {
+    engine_reset(&contract_definition);
+    const std::string text = "57026,0154,5," + std::string(long_length, '7') + ",C1,,\"Q\",\"\",X" +
+                             std::string(20, ',');
+    memset(run_state.line, 0, sizeof run_state.line);
+    memcpy(run_state.line, text.data(), text.size());
+    run_state.line_length = (uint32_t)text.size();
+    field_values_line(run_state.line, run_state.line_length, false);
+    static FieldEnds ends;
+    const uint32_t n = contract_definition.field_count;
+    ASSERT_EQ(split_comma(run_state.line, contract_definition.fields, n, n, &ends), 29);
+    std::vector<std::string> unheld;
+    for (uint32_t i = 0; i < n; ++i) unheld.push_back(field_value(i));
+    EXPECT_EQ(unheld[3].size(), std::min<size_t>(long_length, 1023));  // a longer one is cut
+    field_values_hold(&ends);
+    for (uint32_t i = 0; i < n; ++i) {
+      const FieldView v = field_view(i);
+      EXPECT_EQ(std::string(v.value, v.length), unheld[i]) << long_length << " field " << i;
+    }
+    field_values_release();
+  }
+}
+
+// Held with the ends of the count of full fields, a fixed-length value is
+// what a read without the hold gives: with its blanks (spaces, tabs, line
+// ends) cut, all blank, at its full width, and in a line too short for the
+// last fields.
+TEST(HeldValues, FixedLengthHeldWithTheCountsEndsAsReadWithoutAHold) {
+  std::string blanks = FIRST_FIXED;
+  blanks.replace(0, 5, "57   ");
+  blanks.replace(23, 4, "\t\r  ");
+  const std::string lines[] = {FIRST_FIXED, SECOND_FIXED, blanks,
+                               std::string(SECOND_FIXED).substr(0, 100)};
+  for (const std::string &text : lines) {
+    engine_reset(&contract_definition);
+    run_options.input_type = INPUT_FIXED;
+    memset(run_state.line, 0, sizeof run_state.line);
+    memcpy(run_state.line, text.data(), text.size());
+    run_state.line_length = (uint32_t)text.size();
+    field_values_line(run_state.line, run_state.line_length, true);
+    static FieldEnds ends;
+    const uint32_t n = contract_definition.field_count;
+    const uint32_t full = count_full_fields(run_state.line, run_state.line_length,
+                                            contract_definition.fields, n, &ends);
+    EXPECT_EQ(ends.count, full);
+    std::vector<std::string> unheld;
+    for (uint32_t i = 0; i < n; ++i) unheld.push_back(field_value(i));
+    field_values_hold(&ends);
+    for (uint32_t i = 0; i < n; ++i) {
+      const FieldView v = field_view(i);
+      EXPECT_EQ(std::string(v.value, v.length), unheld[i]) << text << " field " << i;
+      EXPECT_EQ(v.value[v.length], '\0');
+    }
+    field_values_release();
+  }
+  // Fields out of order record no ends.
+  FLD layout[2] = {};
+  layout[0].start = 4, layout[0].length = 4;
+  layout[1].start = 0, layout[1].length = 4;
+  char line[LINE_BUFFER_SIZE + LINE_PAD] = "ABCDEFGH";
+  static FieldEnds ends;
+  EXPECT_EQ(count_full_fields(line, 8, layout, 2, &ends), 2u);
+  EXPECT_EQ(ends.count, 0u);
+}

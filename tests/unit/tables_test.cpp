@@ -198,9 +198,10 @@ TEST_F(Loading, ReferenceDirectoryIsTheSecondPlace) {
   EXPECT_EQ(entries_of(klem_codes), (std::vector<std::string>{"here"}));
 }
 
-// The lookup index, its bit tables first, answers as the list scan does:
-// for every list of the shipped files, loaded as the programs load them,
-// and a list of codes of no table's shape; on every code of those lists,
+// The lookup index, its short-key table or its bit tables first, answers
+// as the list scan does: for every list of the shipped files, loaded as the
+// programs load them, a list of codes of no table's shape and a crowded
+// short-key table; on every code of those lists,
 // every text of a table's shape (all of them) and random texts of other
 // shapes and lengths.
 TEST_F(Loading, LookupIndexAnswersAsTheListScan) {
@@ -241,9 +242,26 @@ TEST_F(Loading, LookupIndexAnswersAsTheListScan) {
                              "\200\200", "12345678", "123456789"})
       add_valid_entry(&other_shapes, code, store_settings());
     build_entry_index(&other_shapes);
-    std::vector<const ValidEntryList *> lists{&postcodes, &klem_codes, &other_shapes};
-    for (uint32_t i = 0; i < definitions[d]->field_count; ++i)
-      lists.push_back(&definitions[d]->fields[i].valid_entries);
+    ASSERT_EQ(other_shapes.index->short_keys, nullptr);  // it has longer codes
+    // The largest list that gets a short-key table, of random codes of one
+    // to seven characters (some of them the starts of others): the hash
+    // then has to probe.
+    ValidEntryList crowded{};
+    for (uint32_t k = 0; k < SHORT_KEY_CODES_MAX; ++k) {
+      std::string t((size_t)(1 + random() % SHORT_KEY_LENGTH_MAX), ' ');
+      for (char &ch : t) ch = (char)('0' + random() % 40);
+      add_valid_entry(&crowded, t.c_str(), store_settings());
+    }
+    build_entry_index(&crowded);
+    ASSERT_NE(crowded.index->short_keys, nullptr);
+    std::vector<const ValidEntryList *> lists{&postcodes, &klem_codes, &other_shapes, &crowded};
+    for (uint32_t i = 0; i < definitions[d]->field_count; ++i) {
+      const ValidEntryList *own = &definitions[d]->fields[i].valid_entries;
+      if (own->count != 0) {
+        EXPECT_NE(own->index->short_keys, nullptr) << i;
+      }
+      lists.push_back(own);
+    }
     std::vector<std::string> all = probes;
     for (const ValidEntryList *list : lists)
       for (uint32_t k = 0; k < list->count; ++k) all.push_back(list->entries[k]);
