@@ -87,8 +87,13 @@ TEST(Loading, CodeFilesUnderTheReferenceDirectory) {
   for (const auto &c : cases) {
     Fixture f;
     std::string switch_text = c.switch_text;
+    // qemu-user, given a folder of the guest's libraries, takes a name that
+    // starts at "/" from that folder first, and the programs walk a full
+    // name from the root: under a qemu launcher the folder is named from
+    // the work folder, as the space in its name is what this case is about.
+    const bool from_root = !under_launcher() || windows_programs();
     if (switch_text.compare(0, 3, "-p@") == 0)
-      switch_text = "-p" + full_path(f.dir) + &c.switch_text[3];
+      switch_text = "-p" + (from_root ? full_path(f.dir) : std::string()) + &c.switch_text[3];
     std::string postcodes = f.dir.read("postcode.csv"), klem = f.dir.read("klemcode.csv");
     f.dir.remove("postcode.csv");
     f.dir.remove("klemcode.csv");
