@@ -17,6 +17,7 @@
 // CSV, a value holding "" for instance, is read as CSV.)
 #include <cstring>
 
+#include "explain.h"
 #include "summary.h"
 
 namespace {
@@ -338,6 +339,14 @@ void append_structure_text(StructureError *e, const char *text) {
   copy_bounded(e->text + used, sizeof e->text - used, text, strlen(text));
 }
 
+// Shows the damage scan a failure as NUL-terminated texts.
+void scan_failure(DamageScan *scan, const Failure &f) {
+  char name[FIELD_NAME_MAX + 1], value[VALUE_MAX + 1];
+  copy_bounded(name, sizeof name, f.name, f.name_length);
+  copy_bounded(value, sizeof value, f.value, f.value_length);
+  damage_failure(scan, f.line, f.rule, name, value);
+}
+
 }  // namespace
 
 void copy_bounded(char *to, size_t size, const char *from, size_t length) {
@@ -359,7 +368,20 @@ void histogram_add(LineHistogram *h, unsigned long line) {
   ++h->counts[index / h->width];
 }
 
-bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_size) {
+RecordKind report_kind(FILE *report) {
+  char line[sizeof CONTRACT_HEADER + 2];
+  RecordKind kind = RECORD_UNKNOWN;
+  if (fgets(line, sizeof line, report)) {
+    line[strcspn(line, "\r\n")] = '\0';
+    if (strcmp(line, CONTRACT_HEADER) == 0) kind = RECORD_CONTRACT;
+    if (strcmp(line, PERSON_HEADER) == 0) kind = RECORD_PERSON;
+  }
+  rewind(report);
+  return kind;
+}
+
+bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_size,
+                 DamageScan *scan) {
   memset(s, 0, sizeof *s);
   s->along.width = 1;
   char line[REPORT_LINE_MAX + 2];
@@ -404,6 +426,7 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
         snprintf(message, message_size, "line %lu: %s", number, reason);
         return false;
       }
+      if (scan) scan_failure(scan, f);
       continue;
     }
     unsigned long structure_line = 0;
@@ -418,12 +441,14 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
         copy_bounded(open_error->text, sizeof open_error->text, structure_text,
                      strlen(structure_text));
       }
+      if (scan) damage_structure_error(scan, structure_line, structure_text);
       continuation_left = STRUCTURE_CONTINUATION_LINES;
       continue;
     }
     if (continuation_left > 0) {
       --continuation_left;
       if (open_error) append_structure_text(open_error, line);
+      if (scan) damage_structure_error(scan, s->last_structure_line, line);
       continue;
     }
     // A run that stopped while it wrote its report (a full disk) leaves its

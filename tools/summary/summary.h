@@ -120,7 +120,14 @@ struct InfoFile {
 // Reads the report from the open file into the summary, one line at a time.
 // On a line that does not fit a -uc report it returns false with the reason,
 // naming the line, in the message buffer.
-bool read_report(FILE *report, ReportSummary *summary, char *message, size_t message_size);
+// The record type of the report by its header, the file rewound after it.
+RecordKind report_kind(FILE *report);
+
+// Each failure and structure error is also shown to the damage scan, when
+// one is given.
+struct DamageScan;
+bool read_report(FILE *report, ReportSummary *summary, char *message, size_t message_size,
+                 DamageScan *scan = nullptr);
 
 // Reads the open information file; without one (null) it is absent.
 void read_info_file(FILE *file, InfoFile *info);
@@ -136,15 +143,34 @@ unsigned long info_error_limit(const InfoFile *info);
 // into their summaries; false when the file could not be read.
 bool read_long_texts(FILE *file, ReportSummary *summary);
 
+struct ValidEntries;
+struct RuleMetaTable;
+
+// What the page explains beyond the report (explain.h); each part may be
+// empty, and then the page leaves it out.
+struct Explanations {
+  const ValidEntries *entries;
+  const char *entries_name;  // the valid-entries file read, "" for none
+  const RuleMetaTable *meta;
+  const DamageScan *damage;
+  const char *catalogue;  // the rule catalogue's page, which rule-NNNNN anchors
+};
+
 struct PageSource {
   const char *report_name;     // as given on the command line
   const char *info_name;       // the information file looked for
   const char *run_time;        // when the report was written, "" when unknown
   const char *long_text_name;  // the long-text file read, "" for none
+  const Explanations *explain;
 };
 
 // Writes the page; false when a write failed.
 bool write_page(FILE *page, const PageSource *source, const ReportSummary *summary,
+                const InfoFile *info);
+
+// Writes the JSON summary of the run, from what the page shows; false when
+// a write failed.
+bool write_json(FILE *json, const PageSource *source, const ReportSummary *summary,
                 const InfoFile *info);
 
 // Copies at most size - 1 characters and terminates the copy.

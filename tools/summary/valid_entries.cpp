@@ -1,0 +1,187 @@
+// The two small tables the summary reads beside the report: the
+// valid-entries file of the record type and the rule metadata file the
+// build writes.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "explain.h"
+
+namespace {
+
+// Lines of either file are short; a longer one is cut and read as far as
+// it goes.
+constexpr size_t TABLE_LINE_MAX = 1024;
+
+// One comma-separated column at *p, its double quotes undone, copied into
+// the buffer; *p moves past the column and its comma.
+void next_column(const char **p, char *to, size_t size) {
+  const char *c = *p;
+  size_t n = 0;
+  const bool quoted = *c == '"';
+  if (quoted) ++c;
+  while (*c != '\0') {
+    if (quoted && *c == '"') {
+      if (c[1] == '"') {
+        ++c;
+      } else {
+        ++c;
+        break;
+      }
+    } else if (!quoted && *c == ',') {
+      break;
+    }
+    if (n + 1 < size) to[n++] = *c;
+    ++c;
+  }
+  to[size > 0 ? n : 0] = '\0';
+  while (*c != '\0' && *c != ',') ++c;  // text after a closing quote
+  if (*c == ',') ++c;
+  *p = c;
+}
+
+// Reads one line without its line end; false at the end of the file.
+bool next_line(FILE *file, char *line, size_t size) {
+  if (!fgets(line, (int)size, file)) return false;
+  size_t length = strlen(line);
+  if (length > 0 && line[length - 1] != '\n') {
+    int c;  // the rest of a line too long to keep
+    while ((c = fgetc(file)) != EOF && c != '\n') {
+    }
+  }
+  line[strcspn(line, "\r\n")] = '\0';
+  return true;
+}
+
+bool entry_before(const ValidEntry &a, const ValidEntry &b) {
+  const int list = strcmp(a.list, b.list);
+  return list != 0 ? list < 0 : strcmp(a.code, b.code) < 0;
+}
+
+bool all_digits(const char *text) {
+  if (*text == '\0') return false;
+  for (; *text; ++text)
+    if (*text < '0' || *text > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+bool read_valid_entries(FILE *file, ValidEntries *v) {
+  v->present = true;
+  v->count = 0;
+  v->list_count = 0;
+  char line[TABLE_LINE_MAX];
+  bool kept_all = true;
+  while (next_line(file, line, sizeof line)) {
+    const char *p = line;
+    char list[FIELD_NAME_MAX + 2], code[CODE_MAX + 2];
+    next_column(&p, list, sizeof list);
+    next_column(&p, code, sizeof code);
+    // A line with no field name of a record (a heading, an empty line)
+    // names no list that a rule checks.
+    if (list[0] == '\0' || strlen(list) > FIELD_NAME_MAX || strlen(code) > CODE_MAX) continue;
+    if (v->count == VALID_ENTRIES_MAX) {
+      kept_all = false;
+      break;
+    }
+    ValidEntry *e = &v->entries[v->count++];
+    copy_bounded(e->list, sizeof e->list, list, strlen(list));
+    copy_bounded(e->code, sizeof e->code, code, strlen(code));
+    next_column(&p, e->text, sizeof e->text);
+  }
+  std::stable_sort(v->entries, v->entries + v->count, entry_before);
+  for (int i = 0; i < v->count; ++i) {
+    if (i > 0 && strcmp(v->entries[i].list, v->entries[i - 1].list) == 0) {
+      ++v->lists[v->list_count - 1].count;
+      continue;
+    }
+    if (v->list_count == CODE_LISTS_MAX) {
+      v->count = i;
+      kept_all = false;
+      break;
+    }
+    CodeList *l = &v->lists[v->list_count++];
+    copy_bounded(l->name, sizeof l->name, v->entries[i].list, strlen(v->entries[i].list));
+    l->first = i;
+    l->count = 1;
+  }
+  return kept_all && !ferror(file);
+}
+
+const CodeList *find_code_list(const ValidEntries *v, const char *name) {
+  for (int i = 0; i < v->list_count; ++i)
+    if (strcmp(v->lists[i].name, name) == 0) return &v->lists[i];
+  return nullptr;
+}
+
+const ValidEntry *find_code(const ValidEntries *v, const CodeList *list, const char *code) {
+  const ValidEntry *first = v->entries + list->first, *end = first + list->count;
+  const ValidEntry *e = std::lower_bound(
+      first, end, code, [](const ValidEntry &x, const char *c) { return strcmp(x.code, c) < 0; });
+  return e != end && strcmp(e->code, code) == 0 ? e : nullptr;
+}
+
+bool read_rule_meta(FILE *file, RuleMetaTable *t, char *message, size_t message_size) {
+  t->present = true;
+  t->count = 0;
+  char line[TABLE_LINE_MAX];
+  unsigned long number = 0;
+  bool header = false;
+  while (next_line(file, line, sizeof line)) {
+    ++number;
+    if (line[0] == '#') continue;
+    if (!header) {
+      if (strcmp(line, "rule,field,name,severity,countries,list") != 0) {
+        snprintf(message, message_size, "line %lu: not the header of a rule metadata file", number);
+        return false;
+      }
+      header = true;
+      continue;
+    }
+    if (line[0] == '\0') continue;
+    const char *p = line;
+    char rule[16], field[16], name[FIELD_NAME_MAX + 2], severity[16], countries[COUNTRIES_MAX + 2],
+        list[FIELD_NAME_MAX + 2];
+    next_column(&p, rule, sizeof rule);
+    next_column(&p, field, sizeof field);
+    next_column(&p, name, sizeof name);
+    next_column(&p, severity, sizeof severity);
+    next_column(&p, countries, sizeof countries);
+    next_column(&p, list, sizeof list);
+    const bool error = strcmp(severity, "error") == 0;
+    if (!all_digits(rule) || !all_digits(field) || name[0] == '\0' ||
+        strlen(name) > FIELD_NAME_MAX || (!error && strcmp(severity, "warning") != 0) ||
+        strlen(countries) > COUNTRIES_MAX || strlen(list) > FIELD_NAME_MAX) {
+      snprintf(message, message_size, "line %lu: not a line of a rule metadata file", number);
+      return false;
+    }
+    if (t->count == RULES_MAX) {
+      snprintf(message, message_size, "line %lu: more rules than the %d a table keeps", number,
+               RULES_MAX);
+      return false;
+    }
+    RuleMeta *m = &t->rules[t->count++];
+    m->rule = (uint32_t)strtoul(rule, nullptr, 10);
+    m->field = (uint32_t)strtoul(field, nullptr, 10);
+    copy_bounded(m->name, sizeof m->name, name, strlen(name));
+    m->error = error;
+    copy_bounded(m->countries, sizeof m->countries, countries, strlen(countries));
+    copy_bounded(m->list, sizeof m->list, list, strlen(list));
+  }
+  if (ferror(file)) {
+    snprintf(message, message_size, "line %lu: cannot be read", number + 1);
+    return false;
+  }
+  if (!header) {
+    snprintf(message, message_size, "no header line: not a rule metadata file");
+    return false;
+  }
+  return true;
+}
+
+const RuleMeta *find_rule_meta(const RuleMetaTable *t, uint32_t rule) {
+  for (int i = 0; i < t->count; ++i)
+    if (t->rules[i].rule == rule) return &t->rules[i];
+  return nullptr;
+}
