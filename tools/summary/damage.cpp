@@ -86,7 +86,7 @@ bool other_date_form(const char *value, char *yyyymmdd, size_t size) {
 
 // The list's code that the digits become with leading zeros put back, or
 // null.
-const ValidEntry *with_zeros(const ValidEntries *v, const CodeList *list, const char *value) {
+const ValidEntry *with_zeros(const ValidEntries *v, const EntryList *list, const char *value) {
   const size_t length = strlen(value);
   if (length == 0 || length >= CODE_MAX) return nullptr;
   for (size_t i = 0; i < length; ++i)
@@ -113,6 +113,15 @@ void add_finding(DamageScan *s, DamageKind kind, unsigned long records, const ch
   copy_bounded(f->text, sizeof f->text, text, strlen(text));
 }
 
+// True when the record code (RECID) failed in every one of the records: the
+// file is not of this program's records, and the other patterns of its
+// values are the wrong layout's.
+bool record_code_fails_everywhere(const DamageScan *s, unsigned long records) {
+  for (int i = 0; i < s->rule_count; ++i)
+    if (s->rule_records[i] == records && strcmp(s->rule_field[i], "RECID") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void damage_start(DamageScan *s, const ValidEntries *entries, const RuleMetaTable *meta) {
@@ -135,7 +144,7 @@ void damage_failure(DamageScan *s, unsigned long line, uint32_t rule, const char
     note(s, DAMAGE_DATE_FORM, line, field_name, value, date);
   const RuleMeta *m = s->meta ? find_rule_meta(s->meta, rule) : nullptr;
   if (m && m->list[0] != '\0' && s->entries) {
-    const CodeList *list = find_code_list(s->entries, m->list);
+    const EntryList *list = find_code_list(s->entries, m->list);
     const ValidEntry *e = list ? with_zeros(s->entries, list, value) : nullptr;
     if (e) note(s, DAMAGE_LEADING_ZEROS, line, field_name, value, e->code);
   }
@@ -168,6 +177,10 @@ void damage_structure_error(DamageScan *s, unsigned long line, const char *messa
 
 void damage_finish(DamageScan *s, unsigned long records) {
   s->finding_count = 0;
+  if (records >= 3 && record_code_fails_everywhere(s, records)) {
+    s->records[DAMAGE_LEADING_ZEROS] = 0;
+    s->records[DAMAGE_DATE_FORM] = 0;
+  }
   char text[DAMAGE_TEXT_MAX + 1];
   // Two field names in the first line are no chance: a value that is its
   // own field's name is allowed in no field.
@@ -211,35 +224,42 @@ void damage_finish(DamageScan *s, unsigned long records) {
              n, n == 1 ? "line" : "lines", n == 1 ? "holds" : "hold");
     add_finding(s, DAMAGE_TABS, n, text);
   }
-  // Every record failing the same few rules: one cause for the whole file.
-  // Three records at least, as two alike may be chance.
-  if (records >= 3) {
-    int same = 0;
-    bool by_country = true;
-    char rules[SAME_RULES_MAX * (7 + FIELD_NAME_MAX + 2) + 1] = "";
-    for (int i = 0; i < s->rule_count; ++i) {
-      if (s->rule_records[i] != records) continue;
-      if (++same > SAME_RULES_MAX) break;
-      const size_t used = strlen(rules);
+  // Every record failing the same rules: one cause for the whole file.
+  // Three records at least, as two alike may be chance; and not when the
+  // lost zeros or the dates above already touch every record.
+  if (records < 3 || s->records[DAMAGE_LEADING_ZEROS] == records ||
+      s->records[DAMAGE_DATE_FORM] == records)
+    return;
+  int same = 0;
+  bool by_country = true, record_code = false;
+  char rules[SAME_RULES_MAX * (7 + FIELD_NAME_MAX + 2) + 8] = "";
+  for (int i = 0; i < s->rule_count; ++i) {
+    if (s->rule_records[i] != records) continue;
+    const size_t used = strlen(rules);
+    if (same < SAME_RULES_MAX)
       snprintf(rules + used, sizeof rules - used, "%s%06u %s", used > 0 ? ", " : "", s->rule[i],
                s->rule_field[i]);
-      const RuleMeta *m = s->meta ? find_rule_meta(s->meta, s->rule[i]) : nullptr;
-      by_country = by_country && m && m->countries[0] != '\0';
-    }
-    if (same > 0 && same <= SAME_RULES_MAX) {
-      snprintf(text, sizeof text,
-               "Every one of the %lu records fails the same %d %s (%s): one cause for the whole "
-               "file. %s",
-               records, same, same == 1 ? "rule" : "rules", rules,
-               by_country
-                   ? "These rules depend on the country: check that the run was given the "
-                     "institution's country switch (-g1 England, -g2 Scotland, -g3 Wales, -g4 "
-                     "Northern Ireland)."
-                   : "Check that the file was checked by the program of its records (57026 for "
-                     "contract records, 57025 for person records) and with the institution's "
-                     "country switch (-g1 England, -g2 Scotland, -g3 Wales, -g4 Northern "
-                     "Ireland).");
-      add_finding(s, DAMAGE_SAME_RULES, records, text);
-    }
+    else if (same == SAME_RULES_MAX)
+      snprintf(rules + used, sizeof rules - used, ", ...");
+    ++same;
+    const RuleMeta *m = s->meta ? find_rule_meta(s->meta, s->rule[i]) : nullptr;
+    by_country = by_country && m && m->countries[0] != '\0';
+    record_code = record_code || strcmp(s->rule_field[i], "RECID") == 0;
   }
+  if (same == 0) return;
+  const char *cause =
+      record_code ? "The record code fails in every record: check the file with the program of its "
+                    "records (57026 for contract records, 57025 for person records)."
+      : by_country
+          ? "These rules depend on the country: check that the run was given the "
+            "institution's country switch (-g1 England, -g2 Scotland, -g3 Wales, -g4 "
+            "Northern Ireland)."
+          : "Check that the file was checked by the program of its records (57026 for "
+            "contract records, 57025 for person records) and with the institution's country "
+            "switch (-g1 England, -g2 Scotland, -g3 Wales, -g4 Northern Ireland).";
+  snprintf(text, sizeof text,
+           "Every one of the %lu records fails the same %d %s (%s): one cause for the whole "
+           "file, most likely the wrong program for the file or the wrong country. %s",
+           records, same, same == 1 ? "rule" : "rules", rules, cause);
+  add_finding(s, DAMAGE_SAME_RULES, records, text);
 }

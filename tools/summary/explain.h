@@ -30,7 +30,7 @@ struct ValidEntry {
   char text[CODE_TEXT_MAX + 1];
 };
 
-struct CodeList {
+struct EntryList {
   char name[FIELD_NAME_MAX + 1];
   int first;  // index of its first entry
   int count;
@@ -41,16 +41,16 @@ struct ValidEntries {
   int count;
   int list_count;
   ValidEntry entries[VALID_ENTRIES_MAX];
-  CodeList lists[CODE_LISTS_MAX];
+  EntryList lists[CODE_LISTS_MAX];
 };
 
 // Reads the open valid-entries file; false when it could not be read or
 // holds more entries or lists than the tables keep (what was read stays).
 bool read_valid_entries(FILE *file, ValidEntries *entries);
 // The codes of the list of that name, or null.
-const CodeList *find_code_list(const ValidEntries *entries, const char *name);
+const EntryList *find_code_list(const ValidEntries *entries, const char *name);
 // The entry of the list whose code is exactly the text, or null.
-const ValidEntry *find_code(const ValidEntries *entries, const CodeList *list, const char *code);
+const ValidEntry *find_code(const ValidEntries *entries, const EntryList *list, const char *code);
 
 // The rule metadata file the build writes beside the rule texts
 // (57026rm.csv): "rule,field,name,severity,countries,list" a line.
@@ -90,7 +90,7 @@ struct NearMiss {
 // For a value of the named field checked against the list. A staff
 // identifier's check character is never guessed: it is there to catch a
 // mistyped digit, and a guess would hide the typo.
-NearMiss find_near_miss(const ValidEntries *entries, const CodeList *list, const char *field_name,
+NearMiss find_near_miss(const ValidEntries *entries, const EntryList *list, const char *field_name,
                         const char *value);
 
 // What the page and the JSON say about one failing value, "" when nothing:
@@ -112,7 +112,7 @@ enum DamageKind {
 };
 
 constexpr size_t DAMAGE_TEXT_MAX = 600;
-constexpr int SAME_RULES_MAX = 8;  // "the same few rules"
+constexpr int SAME_RULES_MAX = 8;  // the rules a finding names
 
 struct DamageFinding {
   DamageKind kind;

@@ -314,7 +314,7 @@ void write_rules(Out *o, const ReportSummary &s, const Explanations *x) {
     putf(o, "\"count\": %lu, \"first_line\": %lu, \"last_line\": %lu,\n   ", r.count, r.first_line,
          r.last_line);
     const RuleMeta *m = x && x->meta ? find_rule_meta(x->meta, r.rule) : nullptr;
-    const CodeList *list =
+    const EntryList *list =
         m && m->list[0] != '\0' && x->entries ? find_code_list(x->entries, m->list) : nullptr;
     if (m) {
       string_member(o, "countries", m->countries, ", ");

@@ -14,17 +14,17 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The form in which codes that differ only by leading zeros, blanks around
-// them and letter case are equal: trimmed, in capitals, and, when all
-// digits, without its leading zeros.
-void same_code_form(const char *text, char *form, size_t size) {
+// The text trimmed and in capitals, and with strip_zeros, when all digits,
+// without its leading zeros: the form in which codes that differ only by
+// leading zeros, blanks around them and letter case are equal.
+void code_form(const char *text, bool strip_zeros, char *form, size_t size) {
   const char *start = text;
   while (*start == ' ') ++start;
   size_t length = strlen(start);
   while (length > 0 && start[length - 1] == ' ') --length;
   bool digits = length > 0;
   for (size_t i = 0; i < length; ++i) digits = digits && is_digit(start[i]);
-  if (digits)
+  if (digits && strip_zeros)
     while (length > 1 && *start == '0') ++start, --length;
   size_t n = 0;
   for (size_t i = 0; i < length && n + 1 < size; ++i) form[n++] = upper(start[i]);
@@ -55,31 +55,33 @@ bool is_staff_id(const char *field_name) {
 
 }  // namespace
 
-NearMiss find_near_miss(const ValidEntries *v, const CodeList *list, const char *field_name,
+NearMiss find_near_miss(const ValidEntries *v, const EntryList *list, const char *field_name,
                         const char *value) {
   NearMiss none = {NEAR_NONE, nullptr};
   if (!list || is_staff_id(field_name)) return none;
-  char value_form[VALUE_MAX + 1];
-  same_code_form(value, value_form, sizeof value_form);
+  char value_form[VALUE_MAX + 1], value_text[VALUE_MAX + 1];
+  code_form(value, true, value_form, sizeof value_form);
+  code_form(value, false, value_text, sizeof value_text);
   if (value_form[0] == '\0') return none;
   const ValidEntry *same = nullptr, *edited = nullptr;
   int same_count = 0, edited_count = 0;
   for (int i = list->first; i < list->first + list->count; ++i) {
     const ValidEntry *e = &v->entries[i];
     if (strcmp(e->code, value) == 0) return none;  // the value is allowed: nothing was missed
-    char code_form[CODE_MAX + 1];
-    same_code_form(e->code, code_form, sizeof code_form);
-    if (strcmp(code_form, value_form) == 0) {
+    char form[CODE_MAX + 1], text[CODE_MAX + 1];
+    code_form(e->code, true, form, sizeof form);
+    code_form(e->code, false, text, sizeof text);
+    if (strcmp(form, value_form) == 0) {
       same = e;
       ++same_count;
-    } else if (one_edit_apart(code_form, value_form)) {
+    } else if (one_edit_apart(text, value_text)) {
       edited = e;
       ++edited_count;
     }
   }
   if (same_count > 0) return same_count == 1 ? NearMiss{NEAR_SAME_CODE, same} : none;
   // A one-character value is one edit from every one-character code.
-  if (edited_count == 1 && strlen(value_form) > 1) return NearMiss{NEAR_ONE_EDIT, edited};
+  if (edited_count == 1 && strlen(value_text) > 1) return NearMiss{NEAR_ONE_EDIT, edited};
   return none;
 }
 

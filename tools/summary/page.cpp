@@ -246,7 +246,7 @@ void write_allowed_codes(Page *p, const Explanations *x, const RuleSummary &r) {
   if (!x || !x->meta || !x->entries) return;
   const RuleMeta *m = find_rule_meta(x->meta, r.rule);
   if (!m || m->list[0] == '\0') return;
-  const CodeList *list = find_code_list(x->entries, m->list);
+  const EntryList *list = find_code_list(x->entries, m->list);
   if (!list) return;
   const bool folded = list->count > CODES_SHOWN_OPEN;
   put(p, folded ? "<details class=\"codes\"><summary>" : "<div class=\"codes\"><p>");

@@ -101,7 +101,7 @@ bool read_valid_entries(FILE *file, ValidEntries *v) {
       kept_all = false;
       break;
     }
-    CodeList *l = &v->lists[v->list_count++];
+    EntryList *l = &v->lists[v->list_count++];
     copy_bounded(l->name, sizeof l->name, v->entries[i].list, strlen(v->entries[i].list));
     l->first = i;
     l->count = 1;
@@ -109,13 +109,13 @@ bool read_valid_entries(FILE *file, ValidEntries *v) {
   return kept_all && !ferror(file);
 }
 
-const CodeList *find_code_list(const ValidEntries *v, const char *name) {
+const EntryList *find_code_list(const ValidEntries *v, const char *name) {
   for (int i = 0; i < v->list_count; ++i)
     if (strcmp(v->lists[i].name, name) == 0) return &v->lists[i];
   return nullptr;
 }
 
-const ValidEntry *find_code(const ValidEntries *v, const CodeList *list, const char *code) {
+const ValidEntry *find_code(const ValidEntries *v, const EntryList *list, const char *code) {
   const ValidEntry *first = v->entries + list->first, *end = first + list->count;
   const ValidEntry *e = std::lower_bound(
       first, end, code, [](const ValidEntry &x, const char *c) { return strcmp(x.code, c) < 0; });
