@@ -3,8 +3,9 @@
 # 57026 and 57025 with -uc on them, makes each page with dorv-summary, has
 # headless chromium render it to a screenshot and dump its DOM, and compares
 # the rule rows and totals of the rendered page with counts taken from the
-# report and the information file; it checks the headline and the long texts
-# of the rules (from the build's 57026rl.csv and 57025rl.csv) too.
+# report and the information file; it checks the verdict, the records to fix
+# and the long texts of the rules (from the build's 57026rl.csv and
+# 57025rl.csv) too.
 #
 # Usage: tools/check-summary-page.sh [BUILD_DIR [SHOT_DIR]]
 #   BUILD_DIR  the CMake build directory (default: build)
@@ -78,15 +79,38 @@ info_value() {
   sed -n "s/^$2=//p" "$1" | tr -d '\r' | head -n 1
 }
 
+# The rules of the report whose long text in CODErl.csv says more than the
+# text in the report: the page shows what it adds under each of them.
+long_texts_adding() {
+  awk 'NR == FNR {
+         if (FNR > 1) {
+           t = $0
+           for (i = 0; i < 4; i++) t = substr(t, index(t, ",") + 1)
+           gsub(/^"|"$/, "", t)
+           long[$1 + 0] = t
+         }
+         next
+       }
+       match($0, /,[0-9][0-9][0-9],[A-Z0-9]+,[0-9][0-9][0-9][0-9][0-9][0-9],[0-9][0-9][0-9][0-9],"</) {
+         columns = substr($0, RSTART + 1, RLENGTH - 3); split(columns, c, ","); rule = c[3] + 0
+         text = $0
+         while ((at = index(text, "\",\"")) > 0) text = substr(text, at + 3)
+         sub(/"$/, "", text)
+         if (!(rule in seen) && long[rule] != text) n++
+         seen[rule] = 1
+       }
+       END { print n + 0 }' FS=, "$1rl.csv" "$1.err"
+}
+
 for code in 57026 57025; do
   case $code in
     57026) sample="sample-contract-mistakes.csv" ;;
     57025) sample="sample-person-mistakes.csv" ;;
   esac
   status=0
-  "$code" "$sample" -uc >"$code.console" 2>&1 || status=$?
+  "$code" "$sample" -uc -g1 >"$code.console" 2>&1 || status=$?
   [ "$status" = 0 ] || fail "$code on $sample ended with status $status, not 0"
-  dorv-summary "$code.err" >/dev/null || fail "dorv-summary $code.err failed"
+  dorv-summary "$code.err" >"$code.verdict" || fail "dorv-summary $code.err failed"
   page="$work/$code.html"
 
   # Self-contained: nothing is fetched and nothing runs.
@@ -118,20 +142,29 @@ $(cat "$code.rules.diff")"
     shown="$(page_value "$code.dom.html" "$id")"
     [ "$shown" = "$expected" ] || fail "$code.html shows $id '$shown', the run has '$expected'"
   done
-  # The headline of a finished faulty run, and the long texts of the rules.
-  verdict="$(sed -n 's/.*<p class="done" id="verdict">\(.*\)<\/p>.*/\1/p' "$code.dom.html" |
-    sed 's/<[^>]*>//g' | head -n 1)"
+  # The verdict of a finished faulty run, on standard output and as the red
+  # headline; the worklist; the long texts of the rules.
   errors="$(info_value "$code.INF" NumberOfErrors)"
-  case "$verdict" in
-    "The run finished: $errors errors and "*) ;;
-    *) fail "$code.html: headline '$verdict', not that the run finished with $errors errors" ;;
+  records="$(grep -o '^[0-9]\{8\},' "$code.err" | sort -u | wc -l)"
+  case "$(cat "$code.verdict")" in
+    "Not ready to submit: $errors errors in "*" records") ;;
+    *) fail "$code: verdict '$(cat "$code.verdict")', not that $errors errors block it" ;;
   esac
-  if grep -q 'No failures\|did not finish' "$code.dom.html"; then
-    fail "$code.html: a finished faulty run headed as clean or stopped"
+  verdict="$(sed -n 's/.*<p class="not-ready" id="verdict">\(.*\)<\/p>.*/\1/p' "$code.dom.html" |
+    sed 's/<[^>]*>//g' | head -n 1)"
+  case "$verdict" in
+    "$(cat "$code.verdict"). The run finished"*) ;;
+    *) fail "$code.html: headline '$verdict', not the verdict '$(cat "$code.verdict")'" ;;
+  esac
+  if grep -q 'Ready to submit\|did not finish' "$code.dom.html"; then
+    fail "$code.html: a finished faulty run headed as ready or stopped"
   fi
+  [ "$(grep -c '<tr class="record"' "$code.dom.html")" = "$records" ] ||
+    fail "$code.html: the records to fix are not the $records records of $code.err"
   long_texts="$(grep -c '<p class="long">' "$code.dom.html" || true)"
-  [ "$long_texts" = "$(wc -l <"$code.report-rules")" ] ||
-    fail "$code.html: $long_texts long texts for $(wc -l <"$code.report-rules") rules"
+  adding="$(long_texts_adding "$code")"
+  [ "$long_texts" = "$adding" ] ||
+    fail "$code.html: $long_texts long texts for $adding rules whose long text adds to the text"
   echo "$code.html: $(wc -l <"$code.report-rules") rule rows and $lines failures as in" \
     "$code.err; screenshot $shots/$code.png"
 done

@@ -178,10 +178,10 @@ with open(sys.argv[1], "rb") as f:
     summary = json.loads(f.read().decode("utf-8"))
 jsonschema.validate(summary, schema, cls=jsonschema.Draft202012Validator)
 rules = {r["rule"]: r for r in summary["rules"]}
-print("verdict=" + summary["verdict"])
+print("verdict=" + summary["verdict"]["line"])
 print("errors=%d" % summary["errors"])
 print("records=%d" % summary["records"])
-print("country=" + summary["country"]["name"])
+print("country=" + ",".join(c["name"] for c in summary["countries"]))
 print("rules=%d" % len(rules))
 print("damage=" + ",".join(d["kind"] for d in summary["damage"]))
 print("allowed=%d" % len(rules[30944]["allowed"]))
@@ -190,6 +190,9 @@ for r in summary["rules"]:
     for e in r["examples"]:
         if "advice" in e:
             print("advice %d %s=%s" % (r["rule"], e["value"], e["advice"]))
+fix = summary["records_to_fix"]
+print("records to fix=%d, advice in %d" % (len(fix["records"]), sum(
+    1 for r in fix["records"] for f in r["failures"] if "advice" in f)))
 )";
 
 TEST(SummaryOfAFaultyRun, PageAndJsonExplainEachFailure) {
@@ -244,13 +247,14 @@ TEST(SummaryOfAFaultyRun, PageAndJsonExplainEachFailure) {
     GTEST_SKIP() << "python3 with jsonschema is needed to check the JSON summary";
   ASSERT_EQ(facts.status, 0) << facts;
   const std::string errors = page_value(page, "errors");
-  EXPECT_EQ(facts.out, "verdict=Not ready to submit: " + errors + " errors in " +
-                           page_value(page, "failing-records") + " records\nerrors=" + errors +
-                           "\nrecords=" + page_value(page, "records") +
-                           "\ncountry=England\nrules=" +
-                           std::to_string(occurrences(page, "<section id=\"rule-")) +
-                           "\ndamage=leading-zeros,date-form\nallowed=" + std::to_string(codes) +
-                           "\ncatalogue=rule-30944\nadvice 30944 " + without_leading_zeros(instid) +
-                           "=" + meant + "\nadvice 30949 " + twelve +
-                           "=this staff identifier has 12 characters: " + missing + "\n");
+  EXPECT_EQ(
+      facts.out,
+      "verdict=Not ready to submit: " + errors + " errors in " +
+          page_value(page, "failing-records") + " records\nerrors=" + errors +
+          "\nrecords=" + page_value(page, "records") +
+          "\ncountry=England\nrules=" + std::to_string(occurrences(page, "<section id=\"rule-")) +
+          "\ndamage=leading-zeros,date-form\nallowed=" + std::to_string(codes) +
+          "\ncatalogue=rule-30944\nadvice 30944 " + without_leading_zeros(instid) + "=" + meant +
+          "\nadvice 30949 " + twelve + "=this staff identifier has 12 characters: " + missing +
+          "\nrecords to fix=" + page_value(page, "failing-records") + ", advice in 2\n");
 }

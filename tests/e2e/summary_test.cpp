@@ -133,14 +133,18 @@ struct Sample {
   const char *code;
   const char *file;
   const char *first_value;  // the value of the report's first failure, as the page shows it
-  const char *long_text;    // the first failing rule's long text, from the file beside
+  const char *long_text;    // what the first failing rule's long text adds to its text
 };
 
-// The long text of both records' check-character rule (30949, 30893).
+// The long text of both records' check-character rule (30949, 30893): it
+// repeats the rule's text, and the page shows only what follows.
 const char CHECK_CHARACTER_LONG_TEXT[] =
     "Character 13 of this field must pass the checksum test given in the coding manual. A wrong "
     "check character usually means a mistyped digit: compare the identifier with the one held in "
     "the staff record.";
+const char CHECK_CHARACTER_LONG_TEXT_REST[] =
+    "A wrong check character usually means a mistyped digit: compare the identifier with the one "
+    "held in the staff record.";
 
 class SummaryOfSample : public testing::TestWithParam<Sample> {};
 
@@ -156,6 +160,7 @@ TEST_P(SummaryOfSample, CountsAgreeWithTheReport) {
   EXPECT_NE(page.find(std::string("<div class=\"long\">") + s.long_text + "</div>"),
             std::string::npos);
   EXPECT_NE(page.find(std::string("<p class=\"long\">") + s.long_text + "</p>"), std::string::npos);
+  EXPECT_EQ(page.find(CHECK_CHARACTER_LONG_TEXT), std::string::npos);
   EXPECT_EQ(page.find("long-texts-missing"), std::string::npos);
   EXPECT_NE(page.find("<svg id=\"rule-chart\""), std::string::npos);
   EXPECT_NE(page.find("<svg id=\"field-chart\""), std::string::npos);
@@ -164,9 +169,9 @@ TEST_P(SummaryOfSample, CountsAgreeWithTheReport) {
 INSTANTIATE_TEST_SUITE_P(
     Faulty, SummaryOfSample,
     testing::Values(Sample{"Contract", "57026", "sample-contract-mistakes.csv",
-                           "&lt;0911446623371&gt;", CHECK_CHARACTER_LONG_TEXT},
+                           "&lt;0911446623371&gt;", CHECK_CHARACTER_LONG_TEXT_REST},
                     Sample{"Person", "57025", "sample-person-mistakes.csv", "&lt;0910022423756&gt;",
-                           CHECK_CHARACTER_LONG_TEXT}),
+                           CHECK_CHARACTER_LONG_TEXT_REST}),
     [](const testing::TestParamInfo<Sample> &i) { return std::string(i.param.name); });
 
 // Runs that did not end as usual: the page says how they ended.
@@ -211,15 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "terminated due to illegal character."},
         // Without -y the run ends at the structure error and the information
         // file has no totals: the page counts from the report.
-        UnusualRun{"StoppedByAStructureError",
-                   "57025",
-                   "sample-person-mistakes.csv",
-                   "\n",
-                   {},
-                   false,
-                   {{"records", "not recorded"}, {"errors", "2"}, {"structure-errors", "1"}},
-                   "the run was stopped before its end by a data structure error: Zero length "
-                   "line(ln= 00000003) in Data File."},
+        UnusualRun{
+            "StoppedByAStructureError",
+            "57025",
+            "sample-person-mistakes.csv",
+            "\n",
+            {},
+            false,
+            {{"records", "not recorded"}, {"errors", "not counted"}, {"structure-errors", "1"}},
+            "the run was stopped before its end by a data structure error: Zero length "
+            "line(ln= 00000003) in Data File."},
         UnusualRun{"ErrorLimitReached",
                    "57026",
                    "sample-contract-mistakes.csv",
@@ -230,19 +236,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "id=\"error-limit\">The run stopped at its limit of 3 errors"}),
     [](const testing::TestParamInfo<UnusualRun> &i) { return std::string(i.param.name); });
 
-// The page's headline and how the run ended: "No failures" only for a run
-// that its information file shows finished without an error; every run that
-// stopped says it did not finish, and why where the files tell.
+// The page's headline and the verdict line: "Ready to submit" only for a run
+// that its information file shows finished, read records, found no error and
+// had a country switch; every run that stopped says it did not finish, and
+// why where the files tell.
 struct Headline {
   const char *name;
   const char *code;
-  const char *sample;
+  const char *sample;             // "" for an empty data file
+  size_t first_lines;             // of the sample kept, 0 for all
   const char *after_second_line;  // put into the sample
   std::vector<std::string> switches;
   const char *removed;  // a file taken away before the run ("" for none)
   bool cut_report;      // the report may hold only 1,024 bytes (a full disk)
   bool info_removed;    // the information file taken away after the run
-  const char *kind;     // the headline's class
+  const char *tone;     // the headline's class
+  const char *verdict;  // the line on standard output
   const char *text;     // the headline, without its markup
   std::vector<std::pair<std::string, std::string>> values;  // element id, text
   const char *also = "";                                    // shown on the page too
@@ -251,9 +260,30 @@ struct Headline {
 // The headline's class and its text without markup.
 std::pair<std::string, std::string> headline(const std::string &page) {
   std::smatch m;
-  if (!std::regex_search(page, m, std::regex("<p class=\"([a-z]+)\" id=\"verdict\">(.*?)</p>")))
+  if (!std::regex_search(page, m, std::regex("<p class=\"([a-z-]+)\" id=\"verdict\">(.*?)</p>")))
     return {"", ""};
   return {m[1], std::regex_replace(std::string(m[2]), std::regex("<[^>]*>"), "")};
+}
+
+// The first lines of a text (all for 0).
+std::string first_lines(const std::string &text, size_t lines) {
+  size_t end = 0;
+  for (size_t i = 0; i < lines; ++i) {
+    end = text.find('\n', end);
+    if (end == std::string::npos) return text;
+    ++end;
+  }
+  return lines == 0 ? text : text.substr(0, end);
+}
+
+// Rule metadata of two rules tied to countries and one that is not, for the
+// page to name the rules a run without a country switch did not check.
+std::string rule_metadata(const std::string &code) {
+  return code == "57026" ? "# rules\nrule,field,name,severity,countries,list\n"
+                           "30944,2,INSTID,error,,INSTID\n30964,10,TCHWLH,error,124,\n"
+                           "31016,1,RECID,warning,1,\n"
+                         : "rule,field,name,severity,countries,list\n30901,7,ETHNIC,error,134,\n"
+                           "30924,18,ABLWELSH,error,124,\n30893,3,STAFFID,error,,\n";
 }
 
 class SummaryHeadline : public testing::TestWithParam<Headline> {};
@@ -264,7 +294,11 @@ TEST_P(SummaryHeadline, SaysHowTheRunEnded) {
     GTEST_SKIP() << "a file-size limit does not reach a launched program";
   WorkDir dir;
   dir.copy_shipped_data(h.code);
-  dir.write("data.csv", sample_with(h.sample, h.after_second_line));
+  dir.write(std::string(h.code) + "rm.csv", rule_metadata(h.code));
+  dir.write("data.csv",
+            h.sample[0] == '\0'
+                ? ""
+                : first_lines(sample_with(h.sample, h.after_second_line), h.first_lines));
   if (h.removed[0] != '\0') dir.remove(h.removed);
   if (h.cut_report)
     dir.set_child_setup([] {
@@ -280,13 +314,20 @@ TEST_P(SummaryHeadline, SaysHowTheRunEnded) {
   if (h.info_removed) dir.remove(std::string(h.code) + ".INF");
   RunResult made = summarise(dir, {std::string(h.code) + ".err"});
   ASSERT_EQ(made.status, 0) << made;
+  EXPECT_EQ(made.out, std::string(h.verdict) + "\n");
   const std::string page = dir.read(std::string(h.code) + ".html");
-  EXPECT_EQ(headline(page), std::make_pair(std::string(h.kind), std::string(h.text)));
-  const bool clean = std::string(h.kind) == "none";
-  EXPECT_EQ(page.find("No failures") != std::string::npos, clean);
-  EXPECT_EQ(page.find("id=\"no-failures\"") != std::string::npos, clean);
-  EXPECT_EQ(page.find("did not finish") != std::string::npos, std::string(h.kind) == "stop");
-  if (clean) {
+  EXPECT_EQ(headline(page), std::make_pair(std::string(h.tone), std::string(h.text)));
+  // The headline opens with the verdict line, but for a stop, whose reason it
+  // gives at length.
+  const std::string text = h.text;
+  const bool stopped = text.compare(0, 22, "The run did not finish") == 0;
+  if (!stopped) {
+    EXPECT_EQ(text.compare(0, strlen(h.verdict), h.verdict), 0);
+  }
+  const bool ready = std::string(h.tone) == "ready";
+  EXPECT_EQ(page.find("Ready to submit") != std::string::npos, ready);
+  EXPECT_EQ(page.find("did not finish") != std::string::npos, stopped);
+  if (ready) {
     EXPECT_EQ(page.find("<svg"), std::string::npos);
   }
   EXPECT_NE(page.find(h.also), std::string::npos) << h.also;
@@ -294,42 +335,111 @@ TEST_P(SummaryHeadline, SaysHowTheRunEnded) {
     EXPECT_EQ(page_value(page, value.first), value.second) << value.first;
 }
 
+const char NOT_READY_TEXT[] =
+    "Not ready to submit: 11 errors in 10 records. The run finished and checked its 12 records "
+    "under -g1 (England): fix the records listed under Records to fix, and check the file again.";
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, SummaryHeadline,
     testing::Values(
+        // The contract sample's first two records are clean under -g1.
         Headline{"CleanRun",
-                 "57025",
-                 "sample-person.csv",
+                 "57026",
+                 "sample-contract.csv",
+                 2,
                  "",
-                 {},
+                 {"-g1"},
                  "",
                  false,
                  false,
-                 "none",
-                 "No failures: the run finished and found no error in its 12 records.",
-                 {{"records", "12"}, {"errors", "0"}}},
+                 "ready",
+                 "Ready to submit",
+                 "Ready to submit. The run finished and found no error in its 2 records under -g1 "
+                 "(England).",
+                 {{"records", "2"}, {"errors", "0"}}},
+        // Clean, but the rules of the countries were not checked: the page
+        // names them from the rule metadata.
+        Headline{
+            "CleanRunWithoutACountry",
+            "57025",
+            "sample-person.csv",
+            0,
+            "",
+            {},
+            "",
+            false,
+            false,
+            "unsure",
+            "No country was chosen: 2 rules were not checked; run again with -g1 England, -g2 "
+            "Scotland, -g3 Wales or -g4 Northern Ireland",
+            "No country was chosen: 2 rules were not checked; run again with -g1 England, -g2 "
+            "Scotland, -g3 Wales or -g4 Northern Ireland. The run finished and checked its 12 "
+            "records, but without a country switch, so the rules that depend on the "
+            "institution's country were not checked (see below). Run it again with the "
+            "switch of the institution's country: -g1 England, -g2 Scotland, -g3 Wales or -g4 "
+            "Northern Ireland.",
+            {{"records", "12"}, {"errors", "0"}},
+            "<tr><td>030901</td><td>error</td><td class=\"nw\">007 ETHNIC</td><td>-g1 "
+            "(England), -g3 (Wales) and -g4 (Northern Ireland)</td></tr>\n<tr><td>030924</td>"},
         Headline{"FaultyRun",
                  "57026",
                  "sample-contract-mistakes.csv",
+                 0,
                  "",
-                 {},
+                 {"-g1"},
                  "",
                  false,
                  false,
-                 "done",
-                 "The run finished: 11 errors and 0 warnings in its 12 records.",
+                 "not-ready",
+                 "Not ready to submit: 11 errors in 10 records",
+                 NOT_READY_TEXT,
                  {{"records", "12"}, {"errors", "11"}}},
+        Headline{"FaultyRunWithoutACountry",
+                 "57026",
+                 "sample-contract-mistakes.csv",
+                 0,
+                 "",
+                 {"-e20"},
+                 "",
+                 false,
+                 false,
+                 "not-ready",
+                 "No country was chosen; not ready to submit: 11 errors in 10 records",
+                 "No country was chosen; not ready to submit: 11 errors in 10 records. The run "
+                 "finished and checked its 12 records, but without a country switch, so the "
+                 "rules that depend on the institution's country were not checked (see below). "
+                 "Run it again with the switch of the institution's country: -g1 England, -g2 "
+                 "Scotland, -g3 Wales or -g4 Northern Ireland.",
+                 {{"records", "12"}, {"errors", "11"}},
+                 "<tr><td>031016</td><td>warning</td><td class=\"nw\">001 RECID</td><td>-g1 "
+                 "(England)</td></tr>"},
+        Headline{"EmptyFile",
+                 "57026",
+                 "",
+                 0,
+                 "",
+                 {"-g1"},
+                 "",
+                 false,
+                 false,
+                 "not-ready",
+                 "The file holds no records",
+                 "The file holds no records. The run finished but read no record from its data "
+                 "file: check that the right file was given and that it was saved with its rows.",
+                 {{"records", "0"}}},
         // A reference file missing: the run stops before its report's header
         // and, outside batch mode, leaves no information file.
         Headline{"InternalErrorAtTheStart",
                  "57026",
                  "sample-contract.csv",
+                 0,
                  "",
                  {},
                  "postcode.csv",
                  false,
                  false,
-                 "stop",
+                 "not-ready",
+                 "The run did not finish: it stopped during its start",
                  "The run did not finish: its report is empty, so it stopped during its start, "
                  "before it checked any line: most often a reference file it could not open, such "
                  "as postcode.csv (its console showed the reason).",
@@ -340,50 +450,65 @@ INSTANTIATE_TEST_SUITE_P(
         Headline{"InternalErrorWhileWriting",
                  "57026",
                  "sample-contract-mistakes.csv",
+                 0,
                  "",
                  {},
                  "",
                  true,
                  false,
-                 "stop",
+                 "not-ready",
+                 "The run did not finish: it stopped while it wrote the report",
                  "The run did not finish: the report ends in a line cut short (line 8 of the "
                  "report), so the run stopped while it wrote the report: a full disk, for example. "
                  "The report names lines up to 00000006.",
                  {{"records", "not recorded"}, {"failure-lines", "6"}}},
+        // The stop records no command line: the data file is the one the
+        // structure error names, and nothing is counted.
         Headline{"StructureErrorStop",
                  "57026",
                  "sample-contract.csv",
+                 0,
                  "57026,0144,A,0911446623371,C0000003\n",
-                 {},
+                 {"-g1"},
                  "",
                  false,
                  false,
-                 "stop",
+                 "not-ready",
+                 "The run did not finish: a data structure error stopped it at line 3",
                  "The run did not finish: a data structure error stopped it at line 00000003: Only "
                  "5 fields in Line 00000003. The lines after it were not checked.",
-                 {{"records", "not recorded"}, {"structure-errors", "1"}}},
-        Headline{
-            "ErrorLimit",
-            "57026",
-            "sample-contract-mistakes.csv",
-            "",
-            {"-e3"},
-            "",
-            false,
-            false,
-            "stop",
-            "The run did not finish: it reached its limit of 3 errors after line 00000004, and "
-            "the lines after it were not checked. Run it with -e0 to check every line.",
-            {{"records", "4"}, {"errors", "3"}}},
+                 {{"records", "not recorded"},
+                  {"errors", "not counted"},
+                  {"warnings", "not counted"},
+                  {"data-file", "data.csv"},
+                  {"structure-errors", "1"}}},
+        Headline{"ErrorLimit",
+                 "57026",
+                 "sample-contract-mistakes.csv",
+                 0,
+                 "",
+                 {"-e3", "-g1"},
+                 "",
+                 false,
+                 false,
+                 "not-ready",
+                 "Stopped at the error limit of 3 after line 4: run with -e0 to see every failure",
+                 "Stopped at the error limit of 3 after line 4: run with -e0 to see every failure. "
+                 "The run counted 3 errors and stopped after line 00000004; the lines after it "
+                 "were not checked, so the file may hold more.",
+                 {{"records", "4"}, {"errors", "3"}}},
         Headline{"NoInformationFile",
                  "57026",
                  "sample-contract.csv",
+                 0,
                  "",
                  {},
                  "",
                  false,
                  true,
-                 "note",
+                 "unsure",
+                 "Cannot tell whether the run finished: no information file 57026.INF lies beside "
+                 "the report",
                  "Cannot tell whether the run finished: no information file 57026.INF lies beside "
                  "the report, and only that file records how a run ended. Make the page in the "
                  "folder of the run, or run the validator again.",
@@ -718,9 +843,150 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-lnone.csv"}}),
     [](const testing::TestParamInfo<Refused> &i) { return std::string(i.param.name); });
 
-// 100,000 failures: the page keeps its charts and tables aggregated and its
-// examples to ten a rule, so it stays far below its bound of 1 MB (it holds
-// one row per rule and field, whatever the report's length).
+// The page is UTF-8: a data file's name and values in UTF-8 show as their
+// letters, and only bytes that are not valid UTF-8 are escaped.
+TEST(SummaryPage, ShowsUtf8AsItIsAndEscapesOtherBytes) {
+  const struct {
+    const char *value;  // in the report, between < and >
+    const char *shown;  // on the page
+  } cases[] = {
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA"},  // Łódź
+      {"\xE2\x82\xAC"
+       "5 \xF0\x9F\x98\x80",
+       "\xE2\x82\xAC"
+       "5 \xF0\x9F\x98\x80"},                        // € and an emoji
+      {"caf\xE9", "caf\\xE9"},                       // Latin-1
+      {"ab\xC5", "ab\\xC5"},                         // cut inside a letter
+      {"\xC0\xAF", "\\xC0\\xAF"},                    // an overlong form
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+      {"\xBF"
+       "a\x01",
+       "\\xBFa\\x01"},  // a stray continuation, a control
+  };
+  std::string report = std::string(PERSON_HEADER);
+  int line = 0;
+  for (const auto &c : cases) {
+    char start[64];
+    snprintf(start, sizeof start, "%08d,\"0910022423756\",003,STAFFID,030893,0099,\"<", ++line);
+    report += std::string(start) + c.value + ">\",\"Text.\"\n";
+  }
+  WorkDir dir;
+  dir.write("57025.err", report);
+  dir.write("57025.INF",
+            "[Args]\nArg000=57025\nArg001=\xC5\x81\xC3\xB3"
+            "d\xC5\xBA.csv\nArg002=-uc\n");
+  RunResult r = summarise(dir, {"57025.err"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string page = dir.read("57025.html");
+  EXPECT_EQ(page_value(page, "data-file"),
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA.csv");
+  line = 0;
+  for (const auto &c : cases) {
+    char cell[64];
+    snprintf(cell, sizeof cell, "<tr><td class=\"n\">%08d</td>", ++line);
+    const size_t row = page.find(cell);
+    ASSERT_NE(row, std::string::npos) << cell;
+    const std::string shown = std::string("<td class=\"v\">&lt;") + c.shown + "&gt;</td></tr>";
+    EXPECT_EQ(page.find(shown, row), page.find("<td class=\"v\">&lt;", row)) << c.shown;
+  }
+}
+
+// The lines of a text, each with its line end.
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+  return lines;
+}
+
+// Progress between two runs: a failure is known by its identifiers, field and
+// rule, so records put in before it (which move every line) leave it open; a
+// record that no longer fails counts its failures fixed; a second copy of a
+// failing record counts its failures new, as often as they stand.
+TEST(SummaryPage, CountsTheProgressSinceTheLastCheck) {
+  WorkDir dir;
+  dir.copy_shipped_data("57026");
+  const std::vector<std::string> faulty = lines_of(shipped_file("sample-contract-mistakes.csv"));
+  const std::vector<std::string> clean = lines_of(shipped_file("sample-contract.csv"));
+  std::string data;
+  for (const std::string &line : faulty) data += line;
+  dir.write("data.csv", data);
+  dir.run("57026", {"data.csv", "-uc", "-g1"});
+  dir.write("last.err", dir.read("57026.err"));
+  // A clean record first, the first record (a wrong check character) made
+  // clean, and the third (a wrong start date) once more at the end.
+  data = clean[1] + clean[0];
+  for (size_t i = 1; i < faulty.size(); ++i) data += faulty[i];
+  data += faulty[2];
+  dir.write("data.csv", data);
+  dir.run("57026", {"data.csv", "-uc", "-g1"});
+  RunResult r = summarise(dir, {"57026.err", "--since", "last.err"});
+  ASSERT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, "Not ready to submit: 11 errors in 10 records\n");
+  const std::string page = dir.read("57026.html");
+  EXPECT_EQ(page_value(page, "since"), "Since the last check: 1 fixed, 1 new, 10 still open");
+  EXPECT_NE(headline(page).second.find("Since the last check: 1 fixed, 1 new, 10 still open"),
+            std::string::npos);
+  // Per rule: fixed, new, still open.
+  std::map<std::string, std::string> rows;
+  const std::regex row(
+      "<tr id=\"progress-(row-[0-9]+|total)\">.*?<td class=\"n fixed\">([0-9]+)"
+      "</td><td class=\"n new\">([0-9]+)</td><td class=\"n open\">([0-9]+)<");
+  for (std::sregex_iterator i(page.begin(), page.end(), row), end; i != end; ++i)
+    rows[(*i)[1]] = std::string((*i)[2]) + " " + std::string((*i)[3]) + " " + std::string((*i)[4]);
+  EXPECT_EQ(rows.size(), 12u);  // the rules of both reports and the total
+  EXPECT_EQ(rows["row-030949"], "1 0 0");
+  EXPECT_EQ(rows["row-030985"], "0 1 1");
+  EXPECT_EQ(rows["row-030940"], "0 0 1");
+  EXPECT_EQ(rows["total"], "1 1 10");
+  // The worklist marks the copy at the end new, not the record it copies.
+  EXPECT_EQ(occurrences(page, "<tr class=\"failure new\">"), 1u);
+  const size_t copy = page.find("<tr class=\"record\" id=\"record-00000014\">");
+  ASSERT_NE(copy, std::string::npos);
+  EXPECT_EQ(page.find("<tr class=\"failure new\"><td class=\"nw\">022 STARTCON</td>"),
+            page.find("<tr class=\"failure", copy));
+  EXPECT_EQ(page.find("record-00000001"), std::string::npos);
+}
+
+// What --since refuses: an earlier report of the other program, and one with
+// more different failures than the comparison holds.
+TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
+  WorkDir dir;
+  dir.write("57025.err", std::string(PERSON_HEADER) + PERSON_LINE);
+  dir.write("contract.err",
+            "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of "
+            "Rule\n00000001,\"0911446623371\",C1,004,STAFFID,030949,0099,\"<x>\","
+            "\"T\"\n");
+  RunResult r = summarise(dir, {"57025.err", "--since", "contract.err"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err,
+            "dorv-summary: contract.err: not a report of the same program as 57025.err (it "
+            "is a report of 57026)\n");
+  EXPECT_FALSE(dir.exists("57025.html"));
+  // One failure of each of 196,609 staff identifiers.
+  std::string many = PERSON_HEADER;
+  char line[128];
+  for (int i = 0; i <= 196608; ++i) {
+    snprintf(line, sizeof line, "%08d,\"%013d\",003,STAFFID,030893,0099,\"<x>\",\"T\"\n", i + 1, i);
+    many += line;
+  }
+  dir.write("many.err", many);
+  r = summarise(dir, {"57025.err", "--since", "many.err"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err,
+            "dorv-summary: many.err, line 196610: more different failures than the 196608 "
+            "that the progress can compare\n");
+  EXPECT_FALSE(dir.exists("57025.html"));
+}
+
+// 100,000 failures: the page keeps its charts and tables aggregated, its
+// examples to ten a rule and its records to fix to a thousand, so it stays
+// below its bound of 1 MB whatever the report's length.
 TEST(SummaryPage, LargeReportGivesASmallPageWithTheRightCounts) {
   const size_t page_bound = 1000000;
   WorkDir dir;
@@ -734,6 +1000,11 @@ TEST(SummaryPage, LargeReportGivesASmallPageWithTheRightCounts) {
   EXPECT_GE(report.lines, 100000u);
   expect_page_matches_run(dir, "57026", page);
   EXPECT_LT(page.size(), page_bound);
+  // The records to fix: the first thousand in full, then how many more.
+  EXPECT_EQ(occurrences(page, "<tr class=\"record\""), 1000u);
+  EXPECT_NE(page.find("The first 1000 records in full; " + std::to_string(report.records - 1000) +
+                      " more records have failures."),
+            std::string::npos);
 }
 
 }  // namespace

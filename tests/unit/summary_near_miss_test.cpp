@@ -11,7 +11,7 @@
 namespace {
 
 ValidEntries entries;
-RuleMetaTable meta;
+RuleMeta meta;
 
 // Tables read from text, as from the files beside a report.
 void read_tables(const char *valid_entries, const char *rule_meta) {

@@ -124,7 +124,7 @@ bool record_code_fails_everywhere(const DamageScan *s, unsigned long records) {
 
 }  // namespace
 
-void damage_start(DamageScan *s, const ValidEntries *entries, const RuleMetaTable *meta) {
+void damage_start(DamageScan *s, const ValidEntries *entries, const RuleMeta *meta) {
   memset(s, 0, sizeof *s);
   s->entries = entries;
   s->meta = meta;
@@ -142,9 +142,9 @@ void damage_failure(DamageScan *s, unsigned long line, uint32_t rule, const char
   char date[16];
   if (other_date_form(value, date, sizeof date))
     note(s, DAMAGE_DATE_FORM, line, field_name, value, date);
-  const RuleMeta *m = s->meta ? find_rule_meta(s->meta, rule) : nullptr;
-  if (m && m->list[0] != '\0' && s->entries) {
-    const EntryList *list = find_code_list(s->entries, m->list);
+  const char *list_name = s->meta ? rule_list(s->meta, rule) : nullptr;
+  if (list_name && s->entries) {
+    const EntryList *list = find_code_list(s->entries, list_name);
     const ValidEntry *e = list ? with_zeros(s->entries, list, value) : nullptr;
     if (e) note(s, DAMAGE_LEADING_ZEROS, line, field_name, value, e->code);
   }
@@ -158,6 +158,13 @@ void damage_failure(DamageScan *s, unsigned long line, uint32_t rule, const char
   }
   if (s->rule_records[i] == 0 || s->rule_last_line[i] != line) ++s->rule_records[i];
   s->rule_last_line[i] = line;
+}
+
+void damage_failure_row(DamageScan *s, const FailureRow &row) {
+  char name[FIELD_NAME_MAX + 1], value[VALUE_MAX + 1];
+  copy_bounded(name, sizeof name, row.name, row.name_length);
+  copy_bounded(value, sizeof value, row.value, row.value_length);
+  damage_failure(s, row.line, row.rule, name, value);
 }
 
 void damage_structure_error(DamageScan *s, unsigned long line, const char *message) {
@@ -242,8 +249,7 @@ void damage_finish(DamageScan *s, unsigned long records) {
     else if (same == SAME_RULES_MAX)
       snprintf(rules + used, sizeof rules - used, ", ...");
     ++same;
-    const RuleMeta *m = s->meta ? find_rule_meta(s->meta, s->rule[i]) : nullptr;
-    by_country = by_country && m && m->countries[0] != '\0';
+    by_country = by_country && s->meta && rule_countries(s->meta, s->rule[i]) != 0;
     record_code = record_code || strcmp(s->rule_field[i], "RECID") == 0;
   }
   if (same == 0) return;

@@ -1,7 +1,6 @@
 // What the summary explains beyond the report itself: the codes a list rule
-// allows (from the valid-entries file beside the report), the rules' own
-// metadata that the build writes (which rules check a list, which depend on
-// the country), the allowed code a failing value was most likely meant to
+// allows (from the valid-entries file beside the report; which rules check a
+// list the rule metadata file says), the allowed code a failing value was most likely meant to
 // be, and the damage an export does to a whole file (a header row, codes
 // that lost their leading zeros, dates in another form, a byte-order mark,
 // tabs, the wrong program or country).
@@ -52,30 +51,6 @@ const EntryList *find_code_list(const ValidEntries *entries, const char *name);
 // The entry of the list whose code is exactly the text, or null.
 const ValidEntry *find_code(const ValidEntries *entries, const EntryList *list, const char *code);
 
-// The rule metadata file the build writes beside the rule texts
-// (57026rm.csv): "rule,field,name,severity,countries,list" a line.
-constexpr size_t COUNTRIES_MAX = 4;
-
-struct RuleMeta {
-  uint32_t rule;
-  uint32_t field;
-  char name[FIELD_NAME_MAX + 1];
-  bool error;
-  char countries[COUNTRIES_MAX + 1];  // "" for every country, else switch digits ("124")
-  char list[FIELD_NAME_MAX + 1];      // the valid-entries list it checks, "" for none
-};
-
-struct RuleMetaTable {
-  bool present;
-  int count;
-  RuleMeta rules[RULES_MAX];
-};
-
-// Reads the open metadata file; false when it is not one (its header is
-// missing or a line does not read), with the line named in the message.
-bool read_rule_meta(FILE *file, RuleMetaTable *table, char *message, size_t message_size);
-const RuleMeta *find_rule_meta(const RuleMetaTable *table, uint32_t rule);
-
 // The allowed code a failing value was most likely meant to be. Leading
 // zeros lost, blanks around the value and another letter case count as the
 // same code; failing that, one character changed, added or left out. Only a
@@ -96,7 +71,7 @@ NearMiss find_near_miss(const ValidEntries *entries, const EntryList *list, cons
 // What the page and the JSON say about one failing value, "" when nothing:
 // "did you mean 0144 (Institution 0144)?" or the missing check character of
 // a 12-character staff identifier.
-void value_advice(const ValidEntries *entries, const RuleMetaTable *meta, uint32_t rule,
+void value_advice(const ValidEntries *entries, const RuleMeta *meta, uint32_t rule,
                   const char *field_name, const char *value, char *text, size_t size);
 
 // Damage of the whole file. The scan sees every failure line and every
@@ -123,7 +98,7 @@ struct DamageFinding {
 
 struct DamageScan {
   const ValidEntries *entries;  // may be empty
-  const RuleMetaTable *meta;    // may be empty
+  const RuleMeta *meta;         // may be empty
   unsigned long header_names;   // line 1 values that are their field's name
   char header_example[FIELD_NAME_MAX * 3 + 8];
   unsigned long counted_line[DAMAGE_KINDS];  // the last line counted for each kind
@@ -142,9 +117,10 @@ struct DamageScan {
 };
 
 // Starts a scan that will use the valid entries and the metadata.
-void damage_start(DamageScan *scan, const ValidEntries *entries, const RuleMetaTable *meta);
+void damage_start(DamageScan *scan, const ValidEntries *entries, const RuleMeta *meta);
 void damage_failure(DamageScan *scan, unsigned long line, uint32_t rule, const char *field_name,
                     const char *value);
+void damage_failure_row(DamageScan *scan, const FailureRow &row);
 void damage_structure_error(DamageScan *scan, unsigned long line, const char *message);
 // Ends the scan: the findings, in the order of DamageKind. records is the
 // run's number of records, 0 when unknown.

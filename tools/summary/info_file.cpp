@@ -99,3 +99,14 @@ unsigned long info_error_limit(const InfoFile *info) {
   }
   return limit;
 }
+
+unsigned info_countries(const InfoFile *info) {
+  unsigned countries = 0;
+  for (int i = 1; i < info->arg_count; ++i) {
+    const char *a = info->args[i];
+    const bool country_switch =
+        a[0] == '-' && (a[1] == 'g' || a[1] == 'G' || a[1] == 'l' || a[1] == 'L');
+    if (country_switch && a[2] >= '1' && a[2] <= '4') countries |= 1u << (a[2] - '1');
+  }
+  return countries;
+}

@@ -5,7 +5,6 @@
 // written as the four characters \xNN, as the page shows it.
 #include <algorithm>
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 
 #include "explain.h"
@@ -108,172 +107,126 @@ void optional_string_member(Out *o, const char *name, const char *value) {
   string_member(o, name, value);
 }
 
-const char *country_name(char digit) {
-  switch (digit) {
-    case '1':
-      return "England";
-    case '2':
-      return "Scotland";
-    case '3':
-      return "Wales";
-    case '4':
-      return "Northern Ireland";
-    default:
-      return nullptr;
-  }
-}
+const char *const COUNTRY_NAMES[] = {"England", "Scotland", "Wales", "Northern Ireland"};
 
-// The country switch of the run (the last -g given, as the validators take
-// it), or 0.
-char country_switch(const InfoFile &info) {
-  char digit = 0;
-  for (int i = 1; i < info.arg_count; ++i) {
-    const char *a = info.args[i];
-    if (a[0] == '-' && (a[1] == 'g' || a[1] == 'G') && a[2] != '\0' && a[3] == '\0') digit = a[2];
-  }
-  return country_name(digit) ? digit : 0;
-}
-
-// How the run ended, as the page's headline judges it.
-struct RunEnd {
-  const char *state;  // "finished", "error-limit", "structure-error", ...
-  bool known;         // false when the files cannot tell
-  bool finished;
+// The verdict and how the run ended, by the verdict's kind.
+struct VerdictName {
+  VerdictKind kind;
+  const char *verdict;
+  const char *end;
+};
+const VerdictName VERDICT_NAMES[] = {
+    {VERDICT_INTERNAL_ERROR, "internal-error", "internal-error"},
+    {VERDICT_EMPTY_REPORT, "empty-report", "stopped-at-start"},
+    {VERDICT_CUT_REPORT, "cut-report", "report-cut-short"},
+    {VERDICT_NO_INFO, "no-info", "unknown"},
+    {VERDICT_STRUCTURE_STOP, "structure-stop", "structure-error"},
+    {VERDICT_STOPPED, "stopped", "stopped"},
+    {VERDICT_ERROR_LIMIT, "error-limit", "error-limit"},
+    {VERDICT_NO_RECORDS, "no-records", "finished"},
+    {VERDICT_NO_COUNTRY, "no-country", "finished"},
+    {VERDICT_NOT_READY, "not-ready", "finished"},
+    {VERDICT_READY, "ready", "finished"},
 };
 
-RunEnd run_end(const ReportSummary &s, const InfoFile &info) {
-  if (info.present && info.internal_error[0] != '\0') return {"internal-error", true, false};
-  if (!s.has_header) return {"stopped-at-start", true, false};
-  if (s.cut_last_line > 0) return {"report-cut-short", true, false};
-  if (!info.present) return {"unknown", false, false};
-  if (info.records[0] == '\0')
-    return {info.structure_error[0] != '\0' ? "structure-error" : "stopped", true, false};
-  const unsigned long limit = info_error_limit(&info);
-  if (limit > 0 && strtoul(info.errors, nullptr, 10) >= limit) return {"error-limit", true, false};
-  return {"finished", true, true};
+const VerdictName &verdict_name(VerdictKind kind) {
+  for (const VerdictName &v : VERDICT_NAMES)
+    if (v.kind == kind) return v;
+  return VERDICT_NAMES[3];
 }
 
-// The verdict, in the words of the verdict line.
-void verdict(const ReportSummary &s, const InfoFile &info, const RunEnd &end, char *text,
-             size_t size) {
-  const unsigned long errors =
-      info.present && info.records[0] != '\0' ? strtoul(info.errors, nullptr, 10) : s.errors;
-  const unsigned long warnings =
-      info.present && info.records[0] != '\0' ? strtoul(info.warnings, nullptr, 10) : s.warnings;
-  const unsigned long records = strtoul(info.records, nullptr, 10);
-  if (!end.known) {
-    snprintf(text, size, "Cannot tell whether the run finished");
-  } else if (strcmp(end.state, "error-limit") == 0) {
-    snprintf(text, size,
-             "Stopped at the error limit of %lu after line %lu: run with -e0 to see every failure",
-             info_error_limit(&info), records);
-  } else if (!end.finished) {
-    snprintf(text, size, "The run did not finish");
-  } else if (errors > 0) {
-    snprintf(text, size, "Not ready to submit: %lu %s in %lu %s", errors,
-             errors == 1 ? "error" : "errors", s.failing_records,
-             s.failing_records == 1 ? "record" : "records");
-  } else if (records == 0) {
-    snprintf(text, size, "The file holds no records");
-  } else if (country_switch(info) == 0) {
-    snprintf(text, size,
-             "No country was chosen: the rules that depend on the country were not "
-             "checked");
-  } else if (s.structure_errors > 0) {
-    snprintf(text, size, "Not ready to submit: %lu data structure %s", s.structure_errors,
-             s.structure_errors == 1 ? "error" : "errors");
-  } else if (warnings > 0) {
-    snprintf(text, size, "Ready to submit, with %lu %s", warnings,
-             warnings == 1 ? "warning" : "warnings");
-  } else {
-    snprintf(text, size, "Ready to submit");
-  }
-}
-
-// A count from the information file, or null when it holds none.
-void info_count_member(Out *o, const char *name, const char *value, bool totals) {
-  if (totals && value[0] != '\0')
-    putf(o, "\"%s\": %lu,\n", name, strtoul(value, nullptr, 10));
-  else
-    putf(o, "\"%s\": null,\n", name);
-}
-
-void write_run(Out *o, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
-  const char *kind = s.kind == RECORD_CONTRACT ? "57026" : s.kind == RECORD_PERSON ? "57025" : "";
-  optional_string_member(o, "program", kind);
+void write_run(Out *o, const RunModel &m) {
+  const ReportSummary &s = m.report;
+  const InfoFile &info = m.info;
+  const char *code = s.kind == RECORD_CONTRACT ? "57026" : s.kind == RECORD_PERSON ? "57025" : "";
+  optional_string_member(o, "program", code);
   put(o, "\"record\": ");
   string(o, s.kind == RECORD_CONTRACT ? "contract"
             : s.kind == RECORD_PERSON ? "person"
                                       : "unknown");
   put(o, ",\n");
-  string_member(o, "report", src.report_name);
+  string_member(o, "report", m.source.report_name);
   optional_string_member(o, "data_file", info.arg_count > 0 ? info_data_file(&info) : "");
   put(o, "\"arguments\": [");
   for (int i = 1; i < info.arg_count; ++i) {
     if (i > 1) put(o, ", ");
     string(o, info.args[i]);
   }
-  put(o, "],\n");
-  const char country = country_switch(info);
-  if (country) {
-    putf(o, "\"country\": {\"switch\": \"-g%c\", \"name\": ", country);
-    string(o, country_name(country));
-    put(o, "},\n");
-  } else {
-    put(o, "\"country\": null,\n");
+  put(o, "],\n\"countries\": [");
+  bool first = true;
+  for (int d = 1; d <= 4; ++d) {
+    if (!(m.verdict.countries & (1u << (d - 1)))) continue;
+    putf(o, "%s{\"switch\": \"-g%d\", \"name\": \"%s\"}", first ? "" : ", ", d,
+         COUNTRY_NAMES[d - 1]);
+    first = false;
   }
-  optional_string_member(o, "run_time", src.run_time);
+  put(o, "],\n");
+  optional_string_member(o, "run_time", m.source.run_time);
   optional_string_member(o, "validator_version", info.version);
   optional_string_member(o, "rules_version", info.rules_version);
 }
 
-void write_end(Out *o, const ReportSummary &s, const InfoFile &info) {
-  const RunEnd end = run_end(s, info);
+void write_end(Out *o, const RunModel &m) {
+  const ReportSummary &s = m.report;
+  const InfoFile &info = m.info;
+  const Verdict &v = m.verdict;
+  const VerdictName &name = verdict_name(v.kind);
   put(o, "\"run\": {");
-  if (end.known)
-    putf(o, "\"finished\": %s, ", end.finished ? "true" : "false");
-  else
+  if (v.kind == VERDICT_NO_INFO)
     put(o, "\"finished\": null, ");
-  key(o, "end");
-  string(o, end.state);
-  if (strcmp(end.state, "internal-error") == 0) {
+  else
+    putf(o, "\"finished\": %s, ", strcmp(name.end, "finished") == 0 ? "true" : "false");
+  putf(o, "\"end\": \"%s\"", name.end);
+  if (v.kind == VERDICT_INTERNAL_ERROR) {
     put(o, ", ");
-    key(o, "internal_error");
-    string(o, info.internal_error);
-  } else if (strcmp(end.state, "structure-error") == 0) {
+    string_member(o, "internal_error", info.internal_error, "");
+  } else if (v.kind == VERDICT_STRUCTURE_STOP) {
     put(o, ", ");
-    key(o, "structure_error");
-    string(o, info.structure_error);
-  } else if (strcmp(end.state, "error-limit") == 0) {
-    putf(o, ", \"error_limit\": %lu", info_error_limit(&info));
+    string_member(o, "structure_error", info.structure_error, "");
+  } else if (v.kind == VERDICT_ERROR_LIMIT) {
+    putf(o, ", \"error_limit\": %lu", v.error_limit);
   }
-  if (s.last_failing_line > 0 || s.last_structure_line > 0)
-    putf(o, ", \"last_line_named\": %lu", std::max(s.last_failing_line, s.last_structure_line));
-  put(o, "},\n");
-  char text[256];
-  verdict(s, info, end, text, sizeof text);
-  string_member(o, "verdict", text);
-  const bool totals = info.present && info.records[0] != '\0';
-  info_count_member(o, "records", info.records, totals);
-  if (totals) {
-    info_count_member(o, "errors", info.errors, true);
-    info_count_member(o, "warnings", info.warnings, true);
-  } else {
-    putf(o, "\"errors\": %lu,\n\"warnings\": %lu,\n", s.errors, s.warnings);
-  }
-  putf(o, "\"failure_lines\": %lu,\n\"failing_records\": %lu,\n\"structure_errors\": %lu,\n",
-       s.failure_lines, s.failing_records, s.structure_errors);
+  const unsigned long last = std::max(s.last_failing_line, s.last_structure_line);
+  if (last > 0) putf(o, ", \"last_line_named\": %lu", last);
+  putf(o, "},\n\"verdict\": {\"kind\": \"%s\", \"tone\": \"%s\", ", name.verdict,
+       v.tone == TONE_READY       ? "ready"
+       : v.tone == TONE_NOT_READY ? "not-ready"
+                                  : "unsure");
+  string_member(o, "line", v.line, "},\n");
+  if (info.present && info.records[0] != '\0')
+    putf(o, "\"records\": %lu,\n", v.records);
+  else
+    put(o, "\"records\": null,\n");
+  putf(o,
+       "\"errors\": %lu,\n\"warnings\": %lu,\n\"failure_lines\": %lu,\n\"failing_records\": %lu,\n"
+       "\"structure_errors\": %lu,\n",
+       v.errors, v.warnings, s.failure_lines, s.failing_records, s.structure_errors);
 }
 
-void write_damage(Out *o, const Explanations *x) {
-  put(o, "\"damage\": [");
-  const int n = x && x->damage ? x->damage->finding_count : 0;
+// The rules a run without a country switch did not check.
+void write_unchecked(Out *o, const RunModel &m) {
+  const bool unchecked =
+      m.verdict.countries == 0 && m.meta.present && m.info.present && m.info.records[0] != '\0';
+  put(o, "\"rules_not_checked\": [");
+  const int n = unchecked ? m.meta.country_rule_count : 0;
   for (int i = 0; i < n; ++i) {
-    const DamageFinding &f = x->damage->findings[i];
-    put(o, i > 0 ? ",\n  {" : "\n  {");
-    key(o, "kind");
-    string(o, f.id);
-    putf(o, ", \"records\": %lu, ", f.records);
+    const CountryRule &r = m.meta.country_rules[i];
+    putf(o, "%s{\"rule\": %u, \"field\": %u, ", i > 0 ? ",\n  " : "\n  ", r.rule, r.field);
+    string_member(o, "field_name", r.name, ", ");
+    putf(o, "\"kind\": \"%s\", \"countries\": \"", r.error ? "error" : "warning");
+    for (int d = 1; d <= 4; ++d)
+      if (r.countries & (1u << (d - 1))) putf(o, "%d", d);
+    put(o, "\"}");
+  }
+  put(o, n > 0 ? "\n],\n" : "],\n");
+}
+
+void write_damage(Out *o, const RunModel &m) {
+  put(o, "\"damage\": [");
+  const int n = m.damage ? m.damage->finding_count : 0;
+  for (int i = 0; i < n; ++i) {
+    const DamageFinding &f = m.damage->findings[i];
+    putf(o, "%s{\"kind\": \"%s\", \"records\": %lu, ", i > 0 ? ",\n  " : "\n  ", f.id, f.records);
     string_member(o, "text", f.text, "}");
   }
   put(o, n > 0 ? "\n],\n" : "],\n");
@@ -288,17 +241,20 @@ void write_structure(Out *o, const ReportSummary &s) {
   put(o, s.structure_errors_kept > 0 ? "\n],\n" : "],\n");
 }
 
-void write_advice_member(Out *o, const Explanations *x, const RuleSummary &r, const char *value) {
+// The failing value and, when there is any, the advice on it.
+void write_value(Out *o, const RunModel &m, const RuleSummary &r, const char *value) {
+  string_member(o, "value", value, "");
   char advice[CODE_MAX + CODE_TEXT_MAX + 100] = "";
-  if (x && x->entries && x->meta)
-    value_advice(x->entries, x->meta, r.rule, r.field_name, value, advice, sizeof advice);
+  if (m.entries)
+    value_advice(m.entries, &m.meta, r.rule, r.field_name, value, advice, sizeof advice);
   if (advice[0] != '\0') {
     put(o, ", ");
     string_member(o, "advice", advice, "");
   }
 }
 
-void write_rules(Out *o, const ReportSummary &s, const Explanations *x) {
+void write_rules(Out *o, const RunModel &m) {
+  const ReportSummary &s = m.report;
   put(o, "\"rules\": [");
   for (int i = 0; i < s.rule_count; ++i) {
     const RuleSummary &r = s.rules[i];
@@ -313,31 +269,26 @@ void write_rules(Out *o, const ReportSummary &s, const Explanations *x) {
       put(o, "\"long_text\": null,\n   ");
     putf(o, "\"count\": %lu, \"first_line\": %lu, \"last_line\": %lu,\n   ", r.count, r.first_line,
          r.last_line);
-    const RuleMeta *m = x && x->meta ? find_rule_meta(x->meta, r.rule) : nullptr;
-    const EntryList *list =
-        m && m->list[0] != '\0' && x->entries ? find_code_list(x->entries, m->list) : nullptr;
-    if (m) {
-      string_member(o, "countries", m->countries, ", ");
-      key(o, "list");
-      if (m->list[0] != '\0')
-        string(o, m->list);
-      else
-        put(o, "null");
-      put(o, ",\n   ");
-    }
+    const char *list = rule_list(&m.meta, r.rule);
+    const EntryList *codes = list && m.entries ? find_code_list(m.entries, list) : nullptr;
     if (list) {
+      string_member(o, "list", list, ",\n   ");
+    } else {
+      put(o, "\"list\": null,\n   ");
+    }
+    if (codes) {
       put(o, "\"allowed\": [");
-      for (int c = list->first; c < list->first + list->count; ++c) {
-        const ValidEntry &e = x->entries->entries[c];
-        put(o, c > list->first ? ", {" : "{");
+      for (int c = codes->first; c < codes->first + codes->count; ++c) {
+        const ValidEntry &e = m.entries->entries[c];
+        put(o, c > codes->first ? ", {" : "{");
         string_member(o, "code", e.code, ", ");
         string_member(o, "text", e.text, "}");
       }
       put(o, "],\n   ");
     }
-    if (x && x->catalogue && x->catalogue[0] != '\0') {
+    if (m.source.catalogue[0] != '\0') {
       char link[512];
-      snprintf(link, sizeof link, "%s#rule-%u", x->catalogue, r.rule);
+      snprintf(link, sizeof link, "%s#rule-%u", m.source.catalogue, r.rule);
       string_member(o, "catalogue", link, ",\n   ");
     }
     put(o, "\"examples\": [");
@@ -346,8 +297,7 @@ void write_rules(Out *o, const ReportSummary &s, const Explanations *x) {
       putf(o, "%s{\"line\": %lu, ", k > 0 ? ",\n     " : "\n     ", e.line);
       string_member(o, "id", e.id, ", ");
       if (s.kind == RECORD_CONTRACT) string_member(o, "contract_id", e.contract_id, ", ");
-      string_member(o, "value", e.value, "");
-      write_advice_member(o, x, r, e.value);
+      write_value(o, m, r, e.value);
       put(o, "}");
     }
     put(o, r.examples_kept > 0 ? "\n   ]}" : "]}");
@@ -365,22 +315,78 @@ void write_fields(Out *o, const ReportSummary &s) {
     putf(o, "\"count\": %lu}", s.fields[f].count);
     first = false;
   }
-  put(o, first ? "]\n" : "\n]\n");
+  put(o, first ? "],\n" : "\n],\n");
+}
+
+// The records to fix, as the page's worklist holds them.
+void write_records(Out *o, const RunModel &m) {
+  const ReportSummary &s = m.report;
+  const Worklist &w = m.worklist;
+  const unsigned long more = s.failing_records - (unsigned long)w.record_count;
+  putf(o, "\"records_to_fix\": {\"shown\": %d, \"more\": %lu, \"records\": [", w.record_count,
+       more);
+  for (int i = 0; i < w.record_count; ++i) {
+    const WorkRecord &r = w.records[i];
+    putf(o, "%s{\"line\": %lu, ", i > 0 ? ",\n  " : "\n  ", r.line);
+    string_member(o, "id", r.id, ", ");
+    if (s.kind == RECORD_CONTRACT) string_member(o, "contract_id", r.contract_id, ", ");
+    put(o, "\"failures\": [");
+    for (int f = r.first; f < r.first + r.shown; ++f) {
+      const WorkFailure &x = w.failures[f];
+      const RuleSummary &rule = s.rules[x.rule_index];
+      putf(o, "%s{\"rule\": %u, \"field\": %u, ", f > r.first ? ",\n    " : "\n    ", rule.rule,
+           x.field);
+      string_member(o, "field_name", rule.field_name, ", ");
+      putf(o, "\"kind\": \"%s\", ", rule.severity >= 10 ? "error" : "warning");
+      if (m.progress.asked) putf(o, "\"new\": %s, ", x.added ? "true" : "false");
+      write_value(o, m, rule, x.value);
+      put(o, "}");
+    }
+    putf(o, "%s], \"left_out\": %lu}", r.shown > 0 ? "\n   " : "", r.left_out);
+  }
+  put(o, w.record_count > 0 ? "\n]}" : "]}");
+}
+
+// The progress since the earlier report, when --since gave one.
+void write_progress(Out *o, const RunModel &m) {
+  const Progress &g = m.progress;
+  if (!g.asked) {
+    put(o, "\n");
+    return;
+  }
+  put(o, ",\n\"progress\": {");
+  string_member(o, "since", m.source.previous_name, ", ");
+  putf(o, "\"fixed\": %lu, \"new\": %lu, \"still_open\": %lu, \"rules\": [", g.fixed, g.added,
+       g.open);
+  int order[PROGRESS_RULES_MAX];
+  for (int i = 0; i < g.rule_count; ++i) order[i] = i;
+  std::sort(order, order + g.rule_count,
+            [&g](int a, int b) { return g.rules[a].rule < g.rules[b].rule; });
+  for (int i = 0; i < g.rule_count; ++i) {
+    const ProgressRule &r = g.rules[order[i]];
+    putf(o, "%s{\"rule\": %u, \"field\": %u, ", i > 0 ? ",\n  " : "\n  ", r.rule, r.field);
+    string_member(o, "field_name", r.field_name, ", ");
+    putf(o, "\"fixed\": %lu, \"new\": %lu, \"still_open\": %lu}", r.fixed, r.added, r.open);
+  }
+  put(o, g.rule_count > 0 ? "\n]}\n" : "]}\n");
 }
 
 }  // namespace
 
-bool write_json(FILE *file, const PageSource *src, const ReportSummary *summary,
-                const InfoFile *info) {
+bool write_json(FILE *file, const RunModel *model) {
   Out out = {file, true};
   Out *o = &out;
+  const RunModel &m = *model;
   putf(o, "{\n\"schema_version\": %d,\n", SCHEMA_VERSION);
-  write_run(o, *src, *summary, *info);
-  write_end(o, *summary, *info);
-  write_damage(o, src->explain);
-  write_structure(o, *summary);
-  write_rules(o, *summary, src->explain);
-  write_fields(o, *summary);
+  write_run(o, m);
+  write_end(o, m);
+  write_unchecked(o, m);
+  write_damage(o, m);
+  write_structure(o, m.report);
+  write_rules(o, m);
+  write_fields(o, m.report);
+  write_records(o, m);
+  write_progress(o, m);
   put(o, "}\n");
   return out.ok;
 }

@@ -1,6 +1,9 @@
-// dorv-summary REPORT [-o PAGE] [-l LONGTEXTS]: the summary page of a
-// validation run, made from its -uc error report, the information file beside
-// it and the record type's long rule texts.
+// dorv-summary REPORT [-o PAGE] [-l LONGTEXTS] [-r RULEMETA] [-v VALIDENTRIES]
+// [--since PREVIOUS] [--json [FILE]]: the summary page of a validation run,
+// made from its -uc error report, the information file beside it, the record
+// type's long rule texts, rule metadata and valid entries, and an earlier
+// report of the same program to show the progress since; with --json the
+// same as JSON. On standard output it writes one line: the verdict.
 //
 // Exit status: 0 when the page was written (or --help answered), 1 when the
 // report is missing or not a -uc report or the page cannot be written, or the
@@ -25,25 +28,29 @@ constexpr int EXIT_USAGE = 2;
 
 // Process-wide, like the validators' run state: the tables are too large for
 // the stack.
-ReportSummary report_summary;
-InfoFile info_file;
+RunModel model;
+ReportSummary previous_summary;
+ReportSummary &report_summary = model.report;
+InfoFile &info_file = model.info;
 ValidEntries valid_entries;
-RuleMetaTable rule_meta;
 DamageScan damage_scan;
 
 const char USAGE[] =
     "Usage: dorv-summary REPORT [-o PAGE] [-l LONGTEXTS] [-r RULEMETA] [-v VALIDENTRIES]\n"
-    "                   [--json [FILE]]\n"
+    "                   [--since PREVIOUS] [--json [FILE]]\n"
     "       dorv-summary --help\n"
     "Writes one HTML page that summarises REPORT, an error report that 57026 or 57025\n"
     "wrote with -uc, and the run's information file (57026.INF, 57025.INF) when it\n"
     "lies beside the report. The page is REPORT with .html in place of .err, or PAGE.\n"
     "Each rule is shown with its long text and hint from LONGTEXTS, or from\n"
-    "57026rl.csv or 57025rl.csv when that lies beside the report. A rule that checks\n"
-    "a list (by RULEMETA, or 57026rm.csv or 57025rm.csv beside the report) is shown\n"
-    "with the list's codes from VALIDENTRIES, or 57026va.csv or 57025va.csv beside\n"
-    "the report. --json also writes the summary as JSON to FILE, or to REPORT with\n"
-    ".json in place of .err.\n";
+    "57026rl.csv or 57025rl.csv when that lies beside the report. The rules that a\n"
+    "run without a country switch leaves out, and those that check a list, come from\n"
+    "RULEMETA, or from 57026rm.csv or 57025rm.csv beside the report; a list's codes\n"
+    "from VALIDENTRIES, or from 57026va.csv or 57025va.csv beside the report. With\n"
+    "--since, the page counts the failures fixed, new and still open since PREVIOUS,\n"
+    "an earlier -uc report of the same program. With --json, the summary is also\n"
+    "written as JSON to FILE, or to REPORT with .json in place of .err. Prints the\n"
+    "verdict: whether the file is ready to submit.\n";
 
 // A command line that cannot be read: the usage to standard error.
 int usage(void) {
@@ -120,19 +127,36 @@ bool page_replaces(FILE *file, const std::string &page, const char *what,
   return true;
 }
 
-// A table the page is made from, beside the report or named on the command
-// line: a named one must open, one looked for beside the report may be
-// missing. Null when it is not open.
-FILE *open_table(const std::string &named, const std::string &beside, std::string *name) {
-  *name = named.empty() ? beside : named;
-  return name->empty() ? nullptr : fopen(name->c_str(), "r");
+// The page or, when one is asked for, the JSON summary would overwrite the
+// file.
+bool output_replaces(FILE *file, const std::string &page, const std::string &json,
+                     const char *what) {
+  return page_replaces(file, page, what) ||
+         (!json.empty() && page_replaces(file, json, what, "JSON summary"));
 }
 
 // "--json [FILE]": the next argument is FILE unless it is a switch, or the
 // last argument while no report has been named (then it is the report).
-bool json_switch(int argc, char **argv, int *i, bool report_named, std::string *file) {
+void json_switch(int argc, char **argv, int *i, bool report_named, std::string *file) {
   if (*i + 1 < argc && argv[*i + 1][0] != '-' && (report_named || *i + 2 < argc))
     *file = argv[++*i];
+}
+
+// Writes one output file with the writer; false, the file removed, when it
+// cannot be written.
+bool write_output(const std::string &name, const char *what,
+                  bool (*writer)(FILE *, const RunModel *)) {
+  FILE *out = fopen(name.c_str(), "w");
+  if (!out) {
+    fprintf(stderr, "dorv-summary: %s: cannot create the %s\n", name.c_str(), what);
+    return false;
+  }
+  const bool written = writer(out, &model);
+  if (fclose(out) != 0 || !written) {
+    fprintf(stderr, "dorv-summary: %s: cannot write the %s\n", name.c_str(), what);
+    remove(name.c_str());
+    return false;
+  }
   return true;
 }
 
@@ -140,20 +164,25 @@ bool json_switch(int argc, char **argv, int *i, bool report_named, std::string *
 
 int main(int argc, char **argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) return help();
-  std::string report, page, long_texts, meta_named, entries_named, json;
+  std::string report, page, long_texts, rule_meta, previous, entries, json;
   bool json_asked = false;
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
     if (strcmp(a, "--json") == 0) {
-      json_asked = json_switch(argc, argv, &i, !report.empty(), &json);
+      if (json_asked) return usage();
+      json_asked = true;
+      json_switch(argc, argv, &i, !report.empty(), &json);
+    } else if (strncmp(a, "-v", 2) == 0) {
+      if (!switch_value(argc, argv, &i, &entries)) return usage();
+    } else if (strcmp(a, "--since") == 0) {
+      if (i + 1 == argc || !previous.empty()) return usage();
+      previous = argv[++i];
+    } else if (strncmp(a, "-r", 2) == 0) {
+      if (!switch_value(argc, argv, &i, &rule_meta)) return usage();
     } else if (strncmp(a, "-o", 2) == 0) {
       if (!switch_value(argc, argv, &i, &page)) return usage();
     } else if (strncmp(a, "-l", 2) == 0) {
       if (!switch_value(argc, argv, &i, &long_texts)) return usage();
-    } else if (strncmp(a, "-r", 2) == 0) {
-      if (!switch_value(argc, argv, &i, &meta_named)) return usage();
-    } else if (strncmp(a, "-v", 2) == 0) {
-      if (!switch_value(argc, argv, &i, &entries_named)) return usage();
     } else if (a[0] == '-' || !report.empty()) {
       return usage();
     } else {
@@ -175,56 +204,99 @@ int main(int argc, char **argv) {
     return EXIT_FAILED;
   }
   // Another name of the report (./57026.err, a link) is the report too.
-  if (page == report || same_file(in, page.c_str()) ||
-      (json_asked && (json == report || same_file(in, json.c_str())))) {
+  const bool json_replaces = json_asked && (json == report || same_file(in, json.c_str()));
+  if (page == report || same_file(in, page.c_str()) || json_replaces) {
     fclose(in);
-    fprintf(
-        stderr, "dorv-summary: %s: the %s would replace the report\n", report.c_str(),
-        json_asked && (json == report || same_file(in, json.c_str())) ? "JSON summary" : "page");
+    fprintf(stderr, "dorv-summary: %s: the %s would replace the report\n", report.c_str(),
+            json_replaces ? "JSON summary" : "page");
     return EXIT_FAILED;
   }
-  const std::string code = record_code(report_kind(in), report);
-
-  // The rule metadata and the valid entries come first, as the damage scan
-  // uses them while the report is read.
-  std::string meta_name, entries_name;
-  FILE *meta =
-      open_table(meta_named, code.empty() ? "" : folder_of(report) + code + "rm.csv", &meta_name);
-  FILE *entries = open_table(entries_named, code.empty() ? "" : folder_of(report) + code + "va.csv",
-                             &entries_name);
-  const char *missing = !meta && !meta_named.empty()         ? meta_name.c_str()
-                        : !entries && !entries_named.empty() ? entries_name.c_str()
-                                                             : nullptr;
   char message[256];
-  bool tables_read = true;
-  if (!missing && meta) {
-    tables_read = read_rule_meta(meta, &rule_meta, message, sizeof message);
-    if (!tables_read) fprintf(stderr, "dorv-summary: %s, %s\n", meta_name.c_str(), message);
-  }
-  if (!missing && tables_read && entries) {
-    tables_read = read_valid_entries(entries, &valid_entries);
-    if (!tables_read)
-      fprintf(stderr, "dorv-summary: %s: cannot read the valid entries\n", entries_name.c_str());
-  }
-  const bool tables_replaced =
-      page_replaces(meta, page, "rule metadata file") ||
-      page_replaces(entries, page, "valid-entries file") ||
-      (json_asked && (page_replaces(meta, json, "rule metadata file", "JSON summary") ||
-                      page_replaces(entries, json, "valid-entries file", "JSON summary")));
-  if (meta) fclose(meta);
-  if (entries) fclose(entries);
-  if (missing || !tables_read || tables_replaced) {
+  const std::string code = record_code(report_kind(in), report);
+  // The rule metadata beside the report, or the file named with -r, which
+  // must be there. Without it the page says it cannot name the rules. It
+  // and the valid entries are read first, as the damage scan uses them
+  // while the report is read.
+  const bool meta_named = !rule_meta.empty();
+  if (!meta_named)
+    rule_meta = code.empty() ? "57026rm.csv or 57025rm.csv" : folder_of(report) + code + "rm.csv";
+  FILE *meta = meta_named || !code.empty() ? fopen(rule_meta.c_str(), "r") : nullptr;
+  if (!meta && meta_named) {
     fclose(in);
-    if (missing) fprintf(stderr, "dorv-summary: %s: cannot open the file\n", missing);
+    fprintf(stderr, "dorv-summary: %s: cannot open the rule metadata\n", rule_meta.c_str());
     return EXIT_FAILED;
   }
-
-  damage_start(&damage_scan, &valid_entries, &rule_meta);
-  const bool read = read_report(in, &report_summary, message, sizeof message, &damage_scan);
+  if (meta) {
+    const bool meta_replaced = output_replaces(meta, page, json, "rule metadata file");
+    const bool meta_read =
+        meta_replaced || read_rule_meta(meta, &model.meta, message, sizeof message);
+    fclose(meta);
+    if (meta_replaced || !meta_read) {
+      fclose(in);
+      if (!meta_replaced) fprintf(stderr, "dorv-summary: %s, %s\n", rule_meta.c_str(), message);
+      return EXIT_FAILED;
+    }
+  }
+  // The valid entries beside the report, or the file named with -v.
+  const bool entries_named = !entries.empty();
+  if (!entries_named && !code.empty()) entries = folder_of(report) + code + "va.csv";
+  FILE *entries_file = entries.empty() ? nullptr : fopen(entries.c_str(), "r");
+  if (!entries_file && entries_named) {
+    fclose(in);
+    fprintf(stderr, "dorv-summary: %s: cannot open the valid entries\n", entries.c_str());
+    return EXIT_FAILED;
+  }
+  if (entries_file) {
+    const bool entries_replaced = output_replaces(entries_file, page, json, "valid-entries file");
+    const bool entries_read = entries_replaced || read_valid_entries(entries_file, &valid_entries);
+    fclose(entries_file);
+    if (entries_replaced || !entries_read) {
+      fclose(in);
+      if (!entries_replaced)
+        fprintf(stderr, "dorv-summary: %s: cannot read the valid entries\n", entries.c_str());
+      return EXIT_FAILED;
+    }
+  }
+  model.entries = &valid_entries;
+  model.damage = &damage_scan;
+  damage_start(&damage_scan, &valid_entries, &model.meta);
+  // The earlier report first, so that each failure of this one can be
+  // matched with it as it is read.
+  model.progress.asked = !previous.empty();
+  if (model.progress.asked) {
+    FILE *earlier = fopen(previous.c_str(), "r");
+    if (!earlier) {
+      fclose(in);
+      fprintf(stderr, "dorv-summary: %s: cannot open the earlier report\n", previous.c_str());
+      return EXIT_FAILED;
+    }
+    const FailureSink keys = previous_sink(&model);
+    const bool earlier_read =
+        read_report(earlier, &previous_summary, &keys, message, sizeof message);
+    fclose(earlier);
+    if (!earlier_read) {
+      fclose(in);
+      fprintf(stderr, "dorv-summary: %s, %s\n", previous.c_str(), message);
+      return EXIT_FAILED;
+    }
+  }
+  const FailureSink worklist = worklist_sink(&model);
+  const bool read = read_report(in, &report_summary, &worklist, message, sizeof message);
   fclose(in);
   if (!read) {
     fprintf(stderr, "dorv-summary: %s, %s\n", report.c_str(), message);
     return EXIT_FAILED;
+  }
+  if (model.progress.asked) {
+    if (previous_summary.kind != report_summary.kind || !previous_summary.has_header) {
+      fprintf(stderr, "dorv-summary: %s: not a report of the same program as %s (%s)\n",
+              previous.c_str(), report.c_str(),
+              !previous_summary.has_header               ? "it is empty"
+              : previous_summary.kind == RECORD_CONTRACT ? "it is a report of 57026"
+                                                         : "it is a report of 57025");
+      return EXIT_FAILED;
+    }
+    finish_progress(&model, &previous_summary);
   }
 
   // The information file and the long texts of the record type beside the
@@ -240,11 +312,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "dorv-summary: %s: cannot open the long texts\n", long_texts.c_str());
     return EXIT_FAILED;
   }
-  const bool replaced =
-      page_replaces(info, page, "information file") ||
-      page_replaces(texts, page, "long-text file") ||
-      (json_asked && (page_replaces(info, json, "information file", "JSON summary") ||
-                      page_replaces(texts, json, "long-text file", "JSON summary")));
+  const bool replaced = output_replaces(info, page, json, "information file") ||
+                        output_replaces(texts, page, json, "long-text file");
   read_info_file(info, &info_file);
   const bool texts_read = !texts_open || read_long_texts(texts, &report_summary);
   if (info) fclose(info);
@@ -254,44 +323,23 @@ int main(int argc, char **argv) {
     fprintf(stderr, "dorv-summary: %s: cannot read the long texts\n", long_texts.c_str());
     return EXIT_FAILED;
   }
-  char run_time[32];
-  report_time(report, run_time, sizeof run_time);
-  damage_finish(&damage_scan, info_file.present ? strtoul(info_file.records, nullptr, 10) : 0);
   const std::string catalogue =
       code.empty() ? "" : std::string(DORV_CATALOGUE_PREFIX) + code + DORV_CATALOGUE_SUFFIX;
-  const Explanations explain = {&valid_entries, valid_entries.present ? entries_name.c_str() : "",
-                                &rule_meta, &damage_scan, catalogue.c_str()};
-  const PageSource source = {report.c_str(),
-                             code.empty() ? "57026.INF or 57025.INF" : info_name.c_str(), run_time,
-                             texts_open ? long_texts.c_str() : "", &explain};
+  char run_time[32];
+  report_time(report, run_time, sizeof run_time);
+  model.source = {report.c_str(),
+                  code.empty() ? "57026.INF or 57025.INF" : info_name.c_str(),
+                  run_time,
+                  texts_open ? long_texts.c_str() : "",
+                  rule_meta.c_str(),
+                  previous.c_str(),
+                  valid_entries.present ? entries.c_str() : "",
+                  catalogue.c_str()};
+  decide_verdict(&model);
+  damage_finish(&damage_scan, info_file.present ? strtoul(info_file.records, nullptr, 10) : 0);
 
-  FILE *out = fopen(page.c_str(), "w");
-  if (!out) {
-    fprintf(stderr, "dorv-summary: %s: cannot create the page\n", page.c_str());
-    return EXIT_FAILED;
-  }
-  const bool written = write_page(out, &source, &report_summary, &info_file);
-  if (fclose(out) != 0 || !written) {
-    fprintf(stderr, "dorv-summary: %s: cannot write the page\n", page.c_str());
-    remove(page.c_str());
-    return EXIT_FAILED;
-  }
-  if (json_asked) {
-    FILE *json_out = fopen(json.c_str(), "w");
-    if (!json_out) {
-      fprintf(stderr, "dorv-summary: %s: cannot create the JSON summary\n", json.c_str());
-      return EXIT_FAILED;
-    }
-    const bool json_written = write_json(json_out, &source, &report_summary, &info_file);
-    if (fclose(json_out) != 0 || !json_written) {
-      fprintf(stderr, "dorv-summary: %s: cannot write the JSON summary\n", json.c_str());
-      remove(json.c_str());
-      return EXIT_FAILED;
-    }
-  }
-  const unsigned long lines = report_summary.failure_lines;
-  const int rules = report_summary.rule_count;
-  printf("%s: %lu failure %s, %d %s; page written to %s\n", report.c_str(), lines,
-         lines == 1 ? "line" : "lines", rules, rules == 1 ? "rule" : "rules", page.c_str());
-  return EXIT_PAGE_WRITTEN;
+  if (!write_output(page, "page", write_page)) return EXIT_FAILED;
+  if (json_asked && !write_output(json, "JSON summary", write_json)) return EXIT_FAILED;
+  printf("%s\n", model.verdict.line);
+  return fflush(stdout) == 0 && !ferror(stdout) ? EXIT_PAGE_WRITTEN : EXIT_FAILED;
 }

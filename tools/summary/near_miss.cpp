@@ -85,7 +85,7 @@ NearMiss find_near_miss(const ValidEntries *v, const EntryList *list, const char
   return none;
 }
 
-void value_advice(const ValidEntries *v, const RuleMetaTable *meta, uint32_t rule,
+void value_advice(const ValidEntries *v, const RuleMeta *meta, uint32_t rule,
                   const char *field_name, const char *value, char *text, size_t size) {
   text[0] = '\0';
   if (is_staff_id(field_name)) {
@@ -98,9 +98,9 @@ void value_advice(const ValidEntries *v, const RuleMetaTable *meta, uint32_t rul
                "missing");
     return;
   }
-  const RuleMeta *m = find_rule_meta(meta, rule);
-  if (!m || m->list[0] == '\0') return;
-  const NearMiss near = find_near_miss(v, find_code_list(v, m->list), field_name, value);
+  const char *list = meta ? rule_list(meta, rule) : nullptr;
+  if (!list) return;
+  const NearMiss near = find_near_miss(v, find_code_list(v, list), field_name, value);
   if (near.kind == NEAR_NONE) return;
   if (near.entry->text[0] != '\0')
     snprintf(text, size, "did you mean %s (%s)?", near.entry->code, near.entry->text);

@@ -46,20 +46,53 @@ const char *entity_of(char c) {
   return nullptr;
 }
 
-// Up to length characters of the text, escaped for HTML text and attribute
-// values; control characters and bytes outside ASCII (which a report holds
-// only where a data file did, and which would not be UTF-8) are shown as
-// \xNN.
+// The length of the UTF-8 sequence at text (at most left bytes), 0 when it
+// is not one: a stray continuation byte, a sequence cut short, an overlong
+// form, a surrogate or a code point beyond U+10FFFF.
+size_t utf8_length(const unsigned char *text, size_t left) {
+  const unsigned char c = text[0];
+  size_t n;
+  unsigned long least;
+  unsigned long code;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, least = 0x80, code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, least = 0x800, code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, least = 0x10000, code = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (n > left) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((text[i] & 0xC0) != 0x80) return 0;
+    code = code << 6 | (text[i] & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
+// Up to length bytes of the text, escaped for HTML text and attribute
+// values. The page is UTF-8, as most data files with accented letters are:
+// a valid UTF-8 sequence is shown as its character; control characters and
+// bytes that are not valid UTF-8 (a Latin-1 file, a value cut inside a
+// character) are shown as \xNN.
 void write_text_n(Page *p, const char *text, size_t length) {
-  for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
+  const size_t end = strnlen(text, length);
+  for (size_t i = 0; i < end; ++i) {
     const unsigned char c = (unsigned char)text[i];
     const char *entity = entity_of(text[i]);
-    if (entity)
+    const size_t sequence = c >= 0x80 ? utf8_length((const unsigned char *)text + i, end - i) : 0;
+    if (entity) {
       put(p, entity);
-    else if (c < 0x20 || c >= 0x7F)
+    } else if (sequence > 0) {
+      if (p->ok && fwrite(text + i, 1, sequence, p->file) != sequence) p->ok = false;
+      i += sequence - 1;
+    } else if (c < 0x20 || c >= 0x7F) {
       putf(p, "\\x%02X", c);
-    else if (p->ok && fputc(c, p->file) == EOF)
+    } else if (p->ok && fputc(c, p->file) == EOF) {
       p->ok = false;
+    }
   }
 }
 
@@ -69,8 +102,21 @@ void write_text(Page *p, const char *text) {
 
 // A text cut to at most length characters, with an ellipsis when it was cut.
 void write_cut_text(Page *p, const char *text, size_t length) {
+  // Cut before a character, not inside one.
+  if (strlen(text) > length)
+    while (length > 0 && ((unsigned char)text[length] & 0xC0) == 0x80) --length;
   write_text_n(p, text, length);
   if (strlen(text) > length) put(p, "&#8230;");
+}
+
+// What a rule's long text adds to its short text: most long texts repeat the
+// short one and go on with more, and only the rest is worth showing under it.
+const char *long_text_rest(const RuleSummary &r) {
+  const size_t length = strlen(r.text);
+  if (length == 0 || strncmp(r.long_text, r.text, length) != 0) return r.long_text;
+  const char *rest = r.long_text + length;
+  while (*rest == ' ') ++rest;
+  return rest;
 }
 
 const char *severity_kind(uint32_t severity) {
@@ -91,9 +137,10 @@ const char STYLE[] =
     "td.n{text-align:right;font-variant-numeric:tabular-nums}td.nw{white-space:nowrap}\n"
     ".v{font-family:ui-monospace,Consolas,monospace;white-space:pre-wrap}\n"
     ".note{background:#fff6d6;border-left:4px solid #e0b000;padding:.4em .8em}\n"
-    ".none{background:#e8f5e9;border-left:4px solid #43a047;padding:.4em .8em}\n"
-    ".stop{background:#fdecea;border-left:4px solid #c0392b;padding:.4em .8em}\n"
-    ".done{background:#f4f4f4;border-left:4px solid #777;padding:.4em .8em}\n"
+    ".ready{background:#e8f5e9;border-left:4px solid #43a047;padding:.4em .8em}\n"
+    ".not-ready{background:#fdecea;border-left:4px solid #c0392b;padding:.4em .8em}\n"
+    ".unsure{background:#fff6d6;border-left:4px solid #e0b000;padding:.4em .8em}\n"
+    "tr.record th{background:#eef2f7;padding-top:.5em}.new{color:#c0392b}\n"
     "#verdict{font-size:1.1em}.long{color:#444;font-size:.92em;margin-top:.2em}\n"
     "svg{max-width:100%;height:auto}svg text{font:12px system-ui,sans-serif;fill:#222}\n"
     "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}\n"
@@ -216,9 +263,9 @@ void write_rules_table(Page *p, const ReportSummary &s, const int *order) {
          "<td class=\"n\">%08lu</td><td>",
          r.count, r.first_line, r.last_line);
     write_text(p, r.text);
-    if (r.long_text[0] != '\0') {
+    if (long_text_rest(r)[0] != '\0') {
       put(p, "<div class=\"long\">");
-      write_text(p, r.long_text);
+      write_text(p, long_text_rest(r));
       put(p, "</div>");
     }
     put(p, "</td></tr>\n");
@@ -242,49 +289,49 @@ constexpr int CODES_SHOWN_OPEN = 12;
 
 // The codes the rule's list allows, with their descriptions, when the rule
 // is a check against a list of the valid-entries file.
-void write_allowed_codes(Page *p, const Explanations *x, const RuleSummary &r) {
-  if (!x || !x->meta || !x->entries) return;
-  const RuleMeta *m = find_rule_meta(x->meta, r.rule);
-  if (!m || m->list[0] == '\0') return;
-  const EntryList *list = find_code_list(x->entries, m->list);
+void write_allowed_codes(Page *p, const RunModel &m, const RuleSummary &r) {
+  const char *name = rule_list(&m.meta, r.rule);
+  const EntryList *list = name && m.entries ? find_code_list(m.entries, name) : nullptr;
   if (!list) return;
   const bool folded = list->count > CODES_SHOWN_OPEN;
   put(p, folded ? "<details class=\"codes\"><summary>" : "<div class=\"codes\"><p>");
   putf(p, "The %d allowed codes of ", list->count);
-  write_text(p, m->list);
+  write_text(p, name);
   put(p, " in ");
-  write_text(p, x->entries_name);
+  write_text(p, m.source.entries_name);
   put(p, folded ? "</summary>\n" : ":</p>\n");
   put(p, "<table class=\"allowed\">\n<tr><th>Code</th><th>Meaning</th></tr>\n");
   for (int i = list->first; i < list->first + list->count; ++i) {
     put(p, "<tr><td class=\"v\">");
-    write_text(p, x->entries->entries[i].code);
+    write_text(p, m.entries->entries[i].code);
     put(p, "</td><td>");
-    write_text(p, x->entries->entries[i].text);
+    write_text(p, m.entries->entries[i].text);
     put(p, "</td></tr>\n");
   }
   put(p, folded ? "</table>\n</details>\n" : "</table>\n</div>\n");
 }
 
 // The advice on one failing value ("did you mean ...?"), when there is any.
-void write_advice(Page *p, const Explanations *x, const RuleSummary &r, const char *value) {
-  if (!x || !x->meta || !x->entries) return;
+void write_advice(Page *p, const RunModel &m, const RuleSummary &r, const char *value) {
+  if (!m.entries) return;
   char advice[CODE_MAX + CODE_TEXT_MAX + 100];
-  value_advice(x->entries, x->meta, r.rule, r.field_name, value, advice, sizeof advice);
+  value_advice(m.entries, &m.meta, r.rule, r.field_name, value, advice, sizeof advice);
   if (advice[0] == '\0') return;
   put(p, "<span class=\"advice\">");
   write_text(p, advice);
   put(p, "</span>");
 }
 
-void write_examples(Page *p, const ReportSummary &s, const int *order, const Explanations *x) {
+void write_examples(Page *p, const RunModel &m, const int *order) {
+  const ReportSummary &s = m.report;
   const bool contract = s.kind == RECORD_CONTRACT;
   for (int i = 0; i < s.rule_count; ++i) {
     const RuleSummary &r = s.rules[order[i]];
     putf(p, "<section id=\"rule-%06u\">\n<h3>Rule ", r.rule);
-    if (x && x->catalogue && x->catalogue[0] != '\0') {
+    // The rule's number links to its entry in the rule catalogue.
+    if (m.source.catalogue[0] != '\0') {
       put(p, "<a class=\"catalogue\" href=\"");
-      write_text(p, x->catalogue);
+      write_text(p, m.source.catalogue);
       putf(p, "#rule-%u\">%06u</a>", r.rule, r.rule);
     } else {
       putf(p, "%06u", r.rule);
@@ -294,12 +341,12 @@ void write_examples(Page *p, const ReportSummary &s, const int *order, const Exp
     putf(p, ": %lu %s</h3>\n<p>", r.count, plural(r.count, "failure", "failures"));
     write_text(p, r.text);
     put(p, "</p>\n");
-    if (r.long_text[0] != '\0') {
+    if (long_text_rest(r)[0] != '\0') {
       put(p, "<p class=\"long\">");
-      write_text(p, r.long_text);
+      write_text(p, long_text_rest(r));
       put(p, "</p>\n");
     }
-    write_allowed_codes(p, x, r);
+    write_allowed_codes(p, m, r);
     put(p, "<table class=\"examples\">\n<tr><th>Line</th><th>ID</th>");
     if (contract) put(p, "<th>Contract ID</th>");
     put(p, "<th>Value</th></tr>\n");
@@ -314,7 +361,7 @@ void write_examples(Page *p, const ReportSummary &s, const int *order, const Exp
       put(p, "</td><td class=\"v\">&lt;");
       write_text(p, e.value);
       put(p, "&gt;");
-      write_advice(p, x, r, e.value);
+      write_advice(p, m, r, e.value);
       put(p, "</td></tr>\n");
     }
     put(p, "</table>\n");
@@ -384,11 +431,11 @@ const char *structure_hint(const char *message, RecordKind kind) {
 }
 
 // The damage an export did to the whole file, once, above the details.
-void write_damage(Page *p, const Explanations *x) {
-  if (!x || !x->damage || x->damage->finding_count == 0) return;
+void write_damage(Page *p, const RunModel &m) {
+  if (!m.damage || m.damage->finding_count == 0) return;
   put(p, "<h2>What the failures point to</h2>\n<ul id=\"damage\">\n");
-  for (int i = 0; i < x->damage->finding_count; ++i) {
-    const DamageFinding &f = x->damage->findings[i];
+  for (int i = 0; i < m.damage->finding_count; ++i) {
+    const DamageFinding &f = m.damage->findings[i];
     putf(p, "<li id=\"damage-%s\">", f.id);
     write_text(p, f.text);
     put(p, "</li>\n");
@@ -441,6 +488,10 @@ void write_run_table(Page *p, const PageSource &src, const ReportSummary &s, con
   char number[32];
   put(p, "<table id=\"run\">\n");
   write_run_row(p, "Report", "report", src.report_name);
+  // A run stopped by a structure error records no command line; its report
+  // names the data file.
+  if (info.arg_count == 0 && s.structure_data_file[0] != '\0')
+    write_run_row(p, "Data file", "data-file", s.structure_data_file);
   if (info.arg_count > 0) {
     write_run_row(p, "Data file", "data-file", info_data_file(&info));
     put(p, "<tr><th>Command</th><td id=\"command\" class=\"v\">");
@@ -461,12 +512,15 @@ void write_run_table(Page *p, const PageSource &src, const ReportSummary &s, con
     }
     put(p, "</td></tr>\n");
   }
+  // A run that stopped counted only the lines before its stop: its totals are
+  // not the file's. Without an information file the report's are shown.
   const bool totals = info.present && info.records[0] != '\0';
+  const char *uncounted = info.present ? "not counted" : nullptr;
   write_run_row(p, "Records", "records", totals ? info.records : "not recorded");
   snprintf(number, sizeof number, "%lu", s.errors);
-  write_run_row(p, "Errors", "errors", totals ? info.errors : number);
+  write_run_row(p, "Errors", "errors", totals ? info.errors : uncounted ? uncounted : number);
   snprintf(number, sizeof number, "%lu", s.warnings);
-  write_run_row(p, "Warnings", "warnings", totals ? info.warnings : number);
+  write_run_row(p, "Warnings", "warnings", totals ? info.warnings : uncounted ? uncounted : number);
   write_count_row(p, "Failure lines in the report", "failure-lines", s.failure_lines);
   write_count_row(p, "Records with failures", "failing-records", s.failing_records);
   if (s.structure_errors > 0)
@@ -500,118 +554,281 @@ unsigned long last_line_named(const ReportSummary &s) {
 }
 
 void write_stop_start(Page *p) {
-  put(p, "<p class=\"stop\" id=\"verdict\"><strong>The run did not finish</strong>: ");
+  put(p, "<strong>The run did not finish</strong>: ");
 }
 
 void write_lines_named(Page *p, const ReportSummary &s) {
   if (last_line_named(s) > 0) putf(p, " The report names lines up to %08lu.", last_line_named(s));
 }
 
+const char *tone_class(Tone tone) {
+  switch (tone) {
+    case TONE_READY:
+      return "ready";
+    case TONE_NOT_READY:
+      return "not-ready";
+    default:
+      return "unsure";
+  }
+}
+
+// The countries whose switches the run was given, as "-g1 (England)".
+const char *const COUNTRIES[] = {"England", "Scotland", "Wales", "Northern Ireland"};
+
+void write_countries(Page *p, unsigned countries) {
+  int written = 0;
+  int count = 0;
+  for (int d = 0; d < 4; ++d) count += (countries >> d) & 1;
+  for (int d = 0; d < 4; ++d) {
+    if (!((countries >> d) & 1)) continue;
+    if (written > 0)
+      put(p, ++written == count ? " and " : ", ");
+    else
+      ++written;
+    putf(p, "-g%d (%s)", d + 1, COUNTRIES[d]);
+  }
+}
+
+const char CHOOSE_COUNTRY[] =
+    "Run it again with the switch of the institution's country: -g1 England, -g2 Scotland, "
+    "-g3 Wales or -g4 Northern Ireland.";
+
+// The explanation after the verdict line of a run that finished.
+void write_finished_verdict(Page *p, const Verdict &v) {
+  put(p, "<strong>");
+  write_text(p, v.line);
+  put(p, "</strong>. ");
+  switch (v.kind) {
+    case VERDICT_ERROR_LIMIT:
+      putf(p,
+           "The run counted %lu errors and stopped after line %08lu; the lines after it were "
+           "not checked, so the file may hold more.",
+           v.errors, v.records);
+      break;
+    case VERDICT_NO_RECORDS:
+      put(p,
+          "The run finished but read no record from its data file: check that the right file "
+          "was given and that it was saved with its rows.");
+      break;
+    case VERDICT_NO_COUNTRY:
+      putf(p,
+           "The run finished and checked its %lu %s, but without a country switch, so the rules "
+           "that depend on the institution's country were not checked (see below). ",
+           v.records, plural(v.records, "record", "records"));
+      put(p, CHOOSE_COUNTRY);
+      break;
+    case VERDICT_NOT_READY:
+      putf(p, "The run finished and checked its %lu %s under ", v.records,
+           plural(v.records, "record", "records"));
+      write_countries(p, v.countries);
+      put(p,
+          ": fix the records listed under <a href=\"#records-to-fix\">Records to fix</a>, and "
+          "check the file again.");
+      break;
+    default:
+      putf(p, "The run finished and found no error in its %lu %s under ", v.records,
+           plural(v.records, "record", "records"));
+      write_countries(p, v.countries);
+      put(p, v.warnings > 0 ? "; its warnings are listed below, to look over." : ".");
+      break;
+  }
+}
+
 // The headline: how the run ended, as far as the report and the information
-// file beside it tell. Only the information file records a run's end (its
-// totals and command line are written when the last line has been checked;
-// a stop records itself, or in a normal run nothing after the start), so
-// "No failures" needs a finished run there that counted no error.
-void write_verdict(Page *p, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
-  if (info.present && info.internal_error[0] != '\0') {
-    write_stop_start(p);
-    put(p, "it stopped with internal error ");
-    write_text(p, info.internal_error);
-    const char *meaning = internal_error_meaning(info.internal_error);
-    if (meaning) putf(p, " (%s)", meaning);
-    put(p, ".");
-    write_lines_named(p, s);
-    put(p, "</p>\n");
-    return;
-  }
-  if (!s.has_header) {
-    write_stop_start(p);
-    put(p,
-        "its report is empty, so it stopped during its start, before it checked any line: "
-        "most often a reference file it could not open, such as postcode.csv (its console "
-        "showed the reason).</p>\n");
-    return;
-  }
-  if (s.cut_last_line > 0) {
-    write_stop_start(p);
-    putf(p,
-         "the report ends in a line cut short (line %lu of the report), so the run stopped while "
-         "it wrote the report: a full disk, for example.",
-         s.cut_last_line);
-    write_lines_named(p, s);
-    put(p, "</p>\n");
-    return;
-  }
-  if (!info.present) {
-    put(p,
-        "<p class=\"note\" id=\"verdict\"><strong>Cannot tell whether the run finished"
-        "</strong>: no information file ");
-    write_text(p, src.info_name);
-    put(p,
-        " lies beside the report, and only that file records how a run ended. Make the page "
-        "in the folder of the run, or run the validator again.</p>\n");
-    return;
-  }
-  const unsigned long records = strtoul(info.records, nullptr, 10);
-  if (info.records[0] == '\0') {
-    write_stop_start(p);
-    if (info.structure_error[0] != '\0') {
+// file beside it tell, and whether the file is ready to submit. Only the
+// information file records a run's end (its totals and command line are
+// written when the last line has been checked; a stop records itself, or in
+// a normal run nothing after the start), so "Ready to submit" needs a
+// finished run there.
+void write_verdict(Page *p, const RunModel &m) {
+  const PageSource &src = m.source;
+  const ReportSummary &s = m.report;
+  const InfoFile &info = m.info;
+  const Verdict &v = m.verdict;
+  putf(p, "<p class=\"%s\" id=\"verdict\">", tone_class(v.tone));
+  switch (v.kind) {
+    case VERDICT_INTERNAL_ERROR: {
+      write_stop_start(p);
+      put(p, "it stopped with internal error ");
+      write_text(p, info.internal_error);
+      const char *meaning = internal_error_meaning(info.internal_error);
+      if (meaning) putf(p, " (%s)", meaning);
+      put(p, ".");
+      write_lines_named(p, s);
+      break;
+    }
+    case VERDICT_EMPTY_REPORT:
+      write_stop_start(p);
+      put(p,
+          "its report is empty, so it stopped during its start, before it checked any line: "
+          "most often a reference file it could not open, such as postcode.csv (its console "
+          "showed the reason).");
+      break;
+    case VERDICT_CUT_REPORT:
+      write_stop_start(p);
+      putf(p,
+           "the report ends in a line cut short (line %lu of the report), so the run stopped "
+           "while it wrote the report: a full disk, for example.",
+           s.cut_last_line);
+      write_lines_named(p, s);
+      break;
+    case VERDICT_NO_INFO:
+      put(p, "<strong>Cannot tell whether the run finished</strong>: no information file ");
+      write_text(p, src.info_name);
+      put(p,
+          " lies beside the report, and only that file records how a run ended. Make the page "
+          "in the folder of the run, or run the validator again.");
+      break;
+    case VERDICT_STRUCTURE_STOP: {
+      write_stop_start(p);
       put(p, "a data structure error stopped it");
       if (s.last_structure_line > 0) putf(p, " at line %08lu", s.last_structure_line);
       put(p, ": ");
       write_text(p, info.structure_error);
       const size_t length = strlen(info.structure_error);
       if (length == 0 || info.structure_error[length - 1] != '.') put(p, ".");
-      put(p, " The lines after it were not checked.</p>\n");
-      return;
+      put(p, " The lines after it were not checked.");
+      break;
     }
-    put(p,
-        "its information file holds neither the totals of a finished run nor the reason for "
-        "a stop, only what a run records at its start: it was stopped before its end, by an "
-        "internal error (a file it could not write, for example; its console showed the "
-        "reason) or from outside.");
-    write_lines_named(p, s);
-    put(p, "</p>\n");
-    return;
+    case VERDICT_STOPPED:
+      write_stop_start(p);
+      put(p,
+          "its information file holds neither the totals of a finished run nor the reason for "
+          "a stop, only what a run records at its start: it was stopped before its end, by an "
+          "internal error (a file it could not write, for example; its console showed the "
+          "reason) or from outside.");
+      write_lines_named(p, s);
+      break;
+    default:
+      write_finished_verdict(p, v);
+      break;
   }
-  const unsigned long errors = strtoul(info.errors, nullptr, 10);
-  const unsigned long limit = info_error_limit(&info);
-  if (limit > 0 && errors >= limit) {
-    write_stop_start(p);
+  const Progress &g = m.progress;
+  if (g.asked)
     putf(p,
-         "it reached its limit of %lu errors after line %08lu, and the lines after it were not "
-         "checked. Run it with -e0 to check every line.</p>\n",
-         limit, records);
-    return;
-  }
-  if (errors == 0 && s.rule_count == 0 && s.structure_errors == 0) {
-    putf(p,
-         "<p class=\"none\" id=\"verdict\"><strong id=\"no-failures\">No failures</strong>: "
-         "the run finished and found no error in its %lu %s.</p>\n",
-         records, plural(records, "record", "records"));
-    return;
-  }
-  put(p, "<p class=\"done\" id=\"verdict\"><strong>The run finished</strong>: ");
-  if (errors == 0 && s.rule_count == 0) {
-    putf(p, "no field failed, but %lu %s could not be read as %s (data structure %s, below).",
-         s.structure_errors, plural(s.structure_errors, "line", "lines"),
-         plural(s.structure_errors, "a record", "records"),
-         plural(s.structure_errors, "error", "errors"));
-  } else {
-    write_text(p, info.errors);
-    put(p, strcmp(info.errors, "1") == 0 ? " error and " : " errors and ");
-    write_text(p, info.warnings);
-    put(p, strcmp(info.warnings, "1") == 0 ? " warning" : " warnings");
-    putf(p, " in its %lu %s", records, plural(records, "record", "records"));
-    if (s.structure_errors > 0)
-      putf(p, ", and %lu data structure %s", s.structure_errors,
-           plural(s.structure_errors, "error", "errors"));
-    put(p, ".");
-  }
+         "<br><span id=\"since\">Since the last check: %lu fixed, %lu new, %lu still open</span>",
+         g.fixed, g.added, g.open);
   put(p, "</p>\n");
 }
 
-void write_notes(Page *p, const PageSource &src, const ReportSummary &s, const InfoFile &info) {
+// The rules a run without a country switch did not check, from the rule
+// metadata file.
+void write_unchecked_rules(Page *p, const RunModel &m) {
+  const RuleMeta &meta = m.meta;
+  put(p, "<h2 id=\"unchecked\">Rules not checked without a country</h2>\n");
+  if (!meta.present) {
+    put(p, "<p class=\"note\" id=\"unchecked-unknown\">The rule metadata file ");
+    write_text(p, m.source.rule_meta_name);
+    put(p, " could not be read, so the page cannot name the rules that depend on the country. ");
+    put(p, CHOOSE_COUNTRY);
+    put(p, "</p>\n");
+    return;
+  }
+  putf(p, "<p>The run was given no country switch, so these %d of the %d rules were not checked. ",
+       meta.country_rule_count, meta.rule_count);
+  put(p, CHOOSE_COUNTRY);
+  put(p,
+      "</p>\n<table id=\"unchecked-rules\">\n<tr><th>Rule</th><th>Severity</th><th>Field</th>"
+      "<th>Checked under</th></tr>\n");
+  for (int i = 0; i < meta.country_rule_count; ++i) {
+    const CountryRule &r = meta.country_rules[i];
+    putf(p, "<tr><td>%06u</td><td>%s</td><td class=\"nw\">%03u ", r.rule,
+         r.error ? "error" : "warning", r.field);
+    write_text(p, r.name);
+    put(p, "</td><td>");
+    write_countries(p, r.countries);
+    put(p, "</td></tr>\n");
+  }
+  put(p, "</table>\n");
+}
+
+// Every record with failures, in the order of the file, each failure under
+// its record.
+void write_worklist(Page *p, const RunModel &m) {
+  const ReportSummary &s = m.report;
+  const Worklist &w = m.worklist;
+  const bool contract = s.kind == RECORD_CONTRACT;
+  put(p, "<h2 id=\"records-to-fix\">Records to fix</h2>\n");
+  putf(p, "<p>%lu %s with failures, in the order of the data file", s.failing_records,
+       plural(s.failing_records, "record", "records"));
+  if (m.progress.asked) put(p, "; a failure that the last check did not report is marked new");
+  put(p,
+      ".</p>\n<table id=\"worklist\">\n<tr><th>Field</th><th>Value</th><th>Rule</th>"
+      "<th>English text of the rule</th></tr>\n");
+  for (int i = 0; i < w.record_count; ++i) {
+    const WorkRecord &r = w.records[i];
+    putf(p,
+         "<tr class=\"record\" id=\"record-%08lu\"><th colspan=\"4\">Line %08lu, ID <span "
+         "class=\"v\">",
+         r.line, r.line);
+    write_text(p, r.id);
+    if (contract) {
+      put(p, "</span>, contract ID <span class=\"v\">");
+      write_text(p, r.contract_id);
+    }
+    put(p, "</span></th></tr>\n");
+    for (int f = r.first; f < r.first + r.shown; ++f) {
+      const WorkFailure &x = w.failures[f];
+      const RuleSummary &rule = s.rules[x.rule_index];
+      putf(p, "<tr class=\"%s\"><td class=\"nw\">%03u ", x.added ? "failure new" : "failure",
+           x.field);
+      write_text(p, rule.field_name);
+      put(p, "</td><td class=\"v\">&lt;");
+      write_text(p, x.value);
+      put(p, "&gt;");
+      write_advice(p, m, rule, x.value);
+      putf(p, "</td><td class=\"nw\"><a href=\"#rule-%06u\">%06u</a> %s</td><td>", rule.rule,
+           rule.rule, severity_kind(rule.severity));
+      if (x.added) put(p, "<strong class=\"new\">new</strong> ");
+      write_text(p, rule.text);
+      put(p, "</td></tr>\n");
+    }
+    if (r.left_out > 0)
+      putf(p, "<tr><td colspan=\"4\">and %lu more %s of this record</td></tr>\n", r.left_out,
+           plural(r.left_out, "failure", "failures"));
+  }
+  put(p, "</table>\n");
+  const unsigned long more = s.failing_records - (unsigned long)w.record_count;
+  if (more > 0)
+    putf(p,
+         "<p class=\"more\" id=\"records-more\">The first %d records in full; %lu more %s "
+         "failures.</p>\n",
+         w.record_count, more, plural(more, "record has", "records have"));
+}
+
+// Fixed, new and still open per rule since the earlier report, in rule order.
+void write_progress(Page *p, const RunModel &m) {
+  const Progress &g = m.progress;
+  int order[PROGRESS_RULES_MAX];
+  for (int i = 0; i < g.rule_count; ++i) order[i] = i;
+  std::sort(order, order + g.rule_count,
+            [&g](int a, int b) { return g.rules[a].rule < g.rules[b].rule; });
+  put(p, "<h2 id=\"since-last-check\">Since the last check</h2>\n<p>Compared with ");
+  write_text(p, m.source.previous_name);
+  put(p,
+      ": a failure is the same when its ID, contract ID, field and rule are, whatever its "
+      "line.</p>\n<table id=\"progress\">\n<tr><th>Rule</th><th>Field</th><th>Fixed</th>"
+      "<th>New</th><th>Still open</th></tr>\n");
+  for (int i = 0; i < g.rule_count; ++i) {
+    const ProgressRule &r = g.rules[order[i]];
+    putf(p, "<tr id=\"progress-row-%06u\"><td>%06u</td><td class=\"nw\">%03u ", r.rule, r.rule,
+         r.field);
+    write_text(p, r.field_name);
+    putf(p,
+         "</td><td class=\"n fixed\">%lu</td><td class=\"n new\">%lu</td>"
+         "<td class=\"n open\">%lu</td></tr>\n",
+         r.fixed, r.added, r.open);
+  }
+  putf(p,
+       "<tr id=\"progress-total\"><th colspan=\"2\">All rules</th><td class=\"n fixed\">%lu</td>"
+       "<td class=\"n new\">%lu</td><td class=\"n open\">%lu</td></tr>\n</table>\n",
+       g.fixed, g.added, g.open);
+}
+
+void write_notes(Page *p, const RunModel &m) {
+  const PageSource &src = m.source;
+  const ReportSummary &s = m.report;
+  const InfoFile &info = m.info;
   if (!info.present) {
     put(p, "<p class=\"note\">No information file ");
     write_text(p, src.info_name);
@@ -666,12 +883,13 @@ void write_notes(Page *p, const PageSource &src, const ReportSummary &s, const I
 
 }  // namespace
 
-bool write_page(FILE *file, const PageSource *src, const ReportSummary *summary,
-                const InfoFile *info) {
+bool write_page(FILE *file, const RunModel *model) {
   Page page = {file, true};
   Page *p = &page;
-  const ReportSummary &s = *summary;
-
+  const RunModel &m = *model;
+  const ReportSummary &s = m.report;
+  const PageSource *src = &m.source;
+  const InfoFile *info = &m.info;
   // Rules and fields, largest first; equal counts in rule and field order.
   int order[RULES_MAX];
   for (int i = 0; i < s.rule_count; ++i) order[i] = i;
@@ -696,11 +914,14 @@ bool write_page(FILE *file, const PageSource *src, const ReportSummary *summary,
   put(p, "</style>\n</head>\n<body>\n<h1>Summary of ");
   write_text(p, src->report_name);
   putf(p, "</h1>\n<p>The error report of a validation run of %s.</p>\n", record_title(s.kind));
-  write_verdict(p, *src, s, *info);
+  write_verdict(p, m);
   write_run_table(p, *src, s, *info);
-  write_notes(p, *src, s, *info);
-  write_damage(p, src->explain);
+  write_notes(p, m);
+  const bool finished = info->present && info->records[0] != '\0';
+  if (finished && m.verdict.countries == 0) write_unchecked_rules(p, m);
+  write_damage(p, m);
   if (s.structure_errors > 0) write_structure_errors(p, s);
+  if (m.progress.asked) write_progress(p, m);
 
   if (s.rule_count == 0) {
     put(p, "<p id=\"no-failure-lines\">The report lists no failing field.</p>\n");
@@ -716,7 +937,8 @@ bool write_page(FILE *file, const PageSource *src, const ReportSummary *summary,
     put(p, "<h2>Fields</h2>\n");
     write_fields_table(p, s, fields, field_count);
     putf(p, "<h2>The first failures of each rule</h2>\n");
-    write_examples(p, s, order, src->explain);
+    write_examples(p, m, order);
+    write_worklist(p, m);
   }
   put(p, "</body>\n</html>\n");
   return page.ok;

@@ -17,7 +17,6 @@
 // CSV, a value holding "" for instance, is read as CSV.)
 #include <cstring>
 
-#include "explain.h"
 #include "summary.h"
 
 namespace {
@@ -28,23 +27,6 @@ const char PERSON_HEADER[] = "Record,ID,Fld,Abbrev,Error,Sev.,Data,English Text 
 const char STRUCTURE_MARK[] = ": Data Structure Error";
 // The longest structure error message runs over two more lines.
 constexpr int STRUCTURE_CONTINUATION_LINES = 2;
-
-struct Failure {
-  unsigned long line;
-  const char *id;
-  size_t id_length;
-  const char *contract_id;
-  size_t contract_id_length;
-  uint32_t field;
-  const char *name;
-  size_t name_length;
-  uint32_t rule;
-  uint32_t severity;
-  const char *value;
-  size_t value_length;
-  const char *text;
-  size_t text_length;
-};
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -66,7 +48,7 @@ bool read_digits(const char *p, int count, uint32_t *number) {
 
 // Matches ",FFF,NAME,RRRRRR,SSSS,\"<" at p (NAME of 2 to 8 capitals and
 // digits); on a match returns its length and fills the columns.
-size_t match_middle(const char *p, Failure *f) {
+size_t match_middle(const char *p, FailureRow *f) {
   if (p[0] != ',' || !read_digits(p + 1, 3, &f->field) || p[4] != ',') return 0;
   const char *name = p + 5;
   size_t n = 0;
@@ -82,7 +64,7 @@ size_t match_middle(const char *p, Failure *f) {
 
 // Splits "ID\",CID" at the first closing quote that leaves both within their
 // widths.
-bool split_identifiers(const char *p, size_t length, Failure *f) {
+bool split_identifiers(const char *p, size_t length, FailureRow *f) {
   for (size_t q = 0; q + 1 < length && q <= ID_MAX; ++q) {
     if (p[q] != '"' || p[q + 1] != ',') continue;
     size_t contract_length = length - q - 2;
@@ -165,7 +147,7 @@ uint32_t number_of(const CsvField &field) {
 // The line as CSV, copied into the scratch buffer, whose undone quotes the
 // columns then point into; false when it does not read as a failure line.
 bool parse_csv_failure(RecordKind kind, const char *line, size_t length, char *scratch,
-                       Failure *f) {
+                       FailureRow *f) {
   memcpy(scratch, line, length);
   CsvField c[CSV_COLUMNS_MAX];
   const int expected = kind == RECORD_CONTRACT ? 9 : 8;
@@ -206,7 +188,7 @@ bool parse_csv_failure(RecordKind kind, const char *line, size_t length, char *s
 
 // Parses a failure line of the earlier form by the shape of its columns; on
 // failure sets the reason.
-bool parse_failure(RecordKind kind, const char *line, size_t length, Failure *f,
+bool parse_failure(RecordKind kind, const char *line, size_t length, FailureRow *f,
                    const char **reason) {
   size_t p = 0;
   f->line = 0;
@@ -281,7 +263,8 @@ RuleSummary *find_rule(ReportSummary *s, uint32_t rule) {
   return r;
 }
 
-bool count_failure(ReportSummary *s, const Failure &f, const char **reason) {
+bool count_failure(ReportSummary *s, const FailureRow &f, const FailureSink *sink,
+                   const char **reason) {
   RuleSummary *r = find_rule(s, f.rule);
   if (!r) {
     *reason = "more different rules than the 256 a page can show";
@@ -312,9 +295,16 @@ bool count_failure(ReportSummary *s, const Failure &f, const char **reason) {
   else
     ++s->warnings;
   histogram_add(&s->along, f.line);
-  if (s->failing_records == 0 || f.line != s->last_failing_line) ++s->failing_records;
+  const bool new_record = s->failing_records == 0 || f.line != s->last_failing_line;
+  if (new_record) ++s->failing_records;
+  // A record's failures stand together in the report.
+  if (new_record) s->last_record_has_error = false;
+  if (f.severity >= 10 && !s->last_record_has_error) {
+    ++s->error_records;
+    s->last_record_has_error = true;
+  }
   s->last_failing_line = f.line;
-  return true;
+  return !sink || sink->take(sink->context, f, (int)(r - s->rules), reason);
 }
 
 // "NAME Line 00000007: Data Structure Error MESSAGE": returns the message and
@@ -333,18 +323,22 @@ const char *structure_error_message(const char *line, unsigned long *line_number
   return *message == ' ' ? message + 1 : message;
 }
 
+// The data file that "NAME Line 00000007: Data Structure Error" names, its
+// padding to 16 characters taken off.
+// (The line was read as a structure error, so its mark and line number are
+// there.)
+void structure_data_file(const char *line, ReportSummary *s) {
+  const char *end = strstr(line, STRUCTURE_MARK);
+  while (end > line && is_digit(end[-1])) --end;
+  end -= 6;  // " Line "
+  while (end > line && end[-1] == ' ') --end;
+  copy_bounded(s->structure_data_file, sizeof s->structure_data_file, line, (size_t)(end - line));
+}
+
 void append_structure_text(StructureError *e, const char *text) {
   size_t used = strlen(e->text);
   if (used > 0 && used < sizeof e->text - 1 && *text != '\0') e->text[used++] = ' ';
   copy_bounded(e->text + used, sizeof e->text - used, text, strlen(text));
-}
-
-// Shows the damage scan a failure as NUL-terminated texts.
-void scan_failure(DamageScan *scan, const Failure &f) {
-  char name[FIELD_NAME_MAX + 1], value[VALUE_MAX + 1];
-  copy_bounded(name, sizeof name, f.name, f.name_length);
-  copy_bounded(value, sizeof value, f.value, f.value_length);
-  damage_failure(scan, f.line, f.rule, name, value);
 }
 
 }  // namespace
@@ -380,8 +374,8 @@ RecordKind report_kind(FILE *report) {
   return kind;
 }
 
-bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_size,
-                 DamageScan *scan) {
+bool read_report(FILE *report, ReportSummary *s, const FailureSink *sink, char *message,
+                 size_t message_size) {
   memset(s, 0, sizeof *s);
   s->along.width = 1;
   char line[REPORT_LINE_MAX + 2];
@@ -418,21 +412,20 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
       continuation_left = 0;
       continue;
     }
-    Failure f;
+    FailureRow f;
     if (parse_csv_failure(s->kind, line, length, scratch, &f) ||
         parse_failure(s->kind, line, length, &f, &reason)) {
       continuation_left = 0;
-      if (!count_failure(s, f, &reason)) {
+      if (!count_failure(s, f, sink, &reason)) {
         snprintf(message, message_size, "line %lu: %s", number, reason);
         return false;
       }
-      if (scan) scan_failure(scan, f);
       continue;
     }
     unsigned long structure_line = 0;
     const char *structure_text = structure_error_message(line, &structure_line);
     if (structure_text) {
-      ++s->structure_errors;
+      if (s->structure_errors++ == 0) structure_data_file(line, s);
       s->last_structure_line = structure_line;
       open_error = nullptr;
       if (s->structure_errors_kept < STRUCTURE_ERRORS_SHOWN) {
@@ -441,14 +434,14 @@ bool read_report(FILE *report, ReportSummary *s, char *message, size_t message_s
         copy_bounded(open_error->text, sizeof open_error->text, structure_text,
                      strlen(structure_text));
       }
-      if (scan) damage_structure_error(scan, structure_line, structure_text);
+      if (sink && sink->structure) sink->structure(sink->context, structure_line, structure_text);
       continuation_left = STRUCTURE_CONTINUATION_LINES;
       continue;
     }
     if (continuation_left > 0) {
       --continuation_left;
       if (open_error) append_structure_text(open_error, line);
-      if (scan) damage_structure_error(scan, s->last_structure_line, line);
+      if (sink && sink->structure) sink->structure(sink->context, s->last_structure_line, line);
       continue;
     }
     // A run that stopped while it wrote its report (a full disk) leaves its

@@ -1,9 +1,13 @@
 // dorv-summary: the summary page of one run, made from the run's comma-separated
-// full-text error report (-uc) and, when it lies beside the report, its
-// information file.
+// full-text error report (-uc) and, when they lie beside the report, its
+// information file, the long rule texts and the rule metadata.
 //
-// Everything the page shows is gathered in one pass into fixed tables: counts
-// per rule and per field, the first examples of each rule and a few structure
+// The tool works in three steps: gathering reads the files into one model of
+// the run (RunModel: the report's counts, the information file, the verdict,
+// the records to fix and the progress since an earlier report), and the
+// writers (the page, the verdict line) read only that model. Everything is
+// gathered in one pass into fixed tables: counts per rule and per field, the
+// first examples of each rule, the first records to fix and a few structure
 // errors. Nothing grows with the length of the report.
 #pragma once
 
@@ -33,6 +37,34 @@ constexpr int FIELD_NUMBER_MAX = 999;
 constexpr int EXAMPLES_PER_RULE = 10;
 constexpr int STRUCTURE_ERRORS_SHOWN = 10;
 constexpr size_t STRUCTURE_TEXT_MAX = 300;
+
+// One failure line of a report, its columns pointing into the line read.
+struct FailureRow {
+  unsigned long line;
+  const char *id;
+  size_t id_length;
+  const char *contract_id;
+  size_t contract_id_length;
+  uint32_t field;
+  const char *name;
+  size_t name_length;
+  uint32_t rule;
+  uint32_t severity;
+  const char *value;
+  size_t value_length;
+  const char *text;
+  size_t text_length;
+};
+
+// Told each failure line after it was counted (rule_index: its rule in the
+// summary's table); false stops the reading with the reason it sets.
+// Also told of each data structure error's lines, the first and those that
+// continue its message, when structure is set.
+struct FailureSink {
+  bool (*take)(void *context, const FailureRow &row, int rule_index, const char **reason);
+  void *context;
+  void (*structure)(void *context, unsigned long line, const char *text);
+};
 
 struct Example {
   unsigned long line;
@@ -87,10 +119,13 @@ struct ReportSummary {
   unsigned long errors;    // failure lines of severity 10 and above
   unsigned long warnings;  // failure lines of severity 1 to 9
   unsigned long failing_records;
+  unsigned long error_records;  // records with at least one failure of an error's severity
   unsigned long last_failing_line;
+  bool last_record_has_error;  // of the record on last_failing_line
   unsigned long structure_errors;
-  unsigned long last_structure_line;  // the line of the last structure error
-  unsigned long cut_last_line;        // a last line cut short (its number), or 0
+  unsigned long last_structure_line;                 // the line of the last structure error
+  char structure_data_file[STRUCTURE_TEXT_MAX + 1];  // as the first structure error names it
+  unsigned long cut_last_line;                       // a last line cut short (its number), or 0
   int structure_errors_kept;
   StructureError structure[STRUCTURE_ERRORS_SHOWN];
   LineHistogram along;
@@ -117,17 +152,15 @@ struct InfoFile {
   char args[INFO_ARGS_MAX][INFO_VALUE_MAX + 1];
 };
 
-// Reads the report from the open file into the summary, one line at a time.
-// On a line that does not fit a -uc report it returns false with the reason,
-// naming the line, in the message buffer.
+// Reads the report from the open file into the summary, one line at a time,
+// and tells the sink (when there is one) of each failure line. On a line that
+// does not fit a -uc report it returns false with the reason, naming the
+// line, in the message buffer.
+bool read_report(FILE *report, ReportSummary *summary, const FailureSink *sink, char *message,
+                 size_t message_size);
+
 // The record type of the report by its header, the file rewound after it.
 RecordKind report_kind(FILE *report);
-
-// Each failure and structure error is also shown to the damage scan, when
-// one is given.
-struct DamageScan;
-bool read_report(FILE *report, ReportSummary *summary, char *message, size_t message_size,
-                 DamageScan *scan = nullptr);
 
 // Reads the open information file; without one (null) it is absent.
 void read_info_file(FILE *file, InfoFile *info);
@@ -139,21 +172,148 @@ const char *info_data_file(const InfoFile *info);
 // The error limit the run was given (-e, default 1000, 0 for none).
 unsigned long info_error_limit(const InfoFile *info);
 
+// The country switches of the run (-g1..-g4, or -l1..-l4), bit d - 1 for
+// country d; 0 when none was given.
+unsigned info_countries(const InfoFile *info);
+
 // Reads the long texts of the report's rules from the open long-text file
 // into their summaries; false when the file could not be read.
 bool read_long_texts(FILE *file, ReportSummary *summary);
 
-struct ValidEntries;
-struct RuleMetaTable;
+// The rule metadata file of the record type (57026rm.csv, 57025rm.csv): of
+// its rules only those checked under some country switches are kept, for the
+// page to name the rules a run without one did not check, and those that
+// check a list of the valid-entries file, for the page to show its codes.
+constexpr int RULE_META_MAX = 256;
 
-// What the page explains beyond the report (explain.h); each part may be
-// empty, and then the page leaves it out.
-struct Explanations {
-  const ValidEntries *entries;
-  const char *entries_name;  // the valid-entries file read, "" for none
-  const RuleMetaTable *meta;
-  const DamageScan *damage;
-  const char *catalogue;  // the rule catalogue's page, which rule-NNNNN anchors
+struct CountryRule {
+  uint32_t rule;
+  uint32_t field;
+  char name[FIELD_NAME_MAX + 1];
+  bool error;          // else a warning
+  unsigned countries;  // bit d - 1: checked under -gd
+};
+
+struct ListRule {
+  uint32_t rule;
+  char list[FIELD_NAME_MAX + 1];  // the field of the valid-entries file whose codes it allows
+};
+
+struct RuleMeta {
+  bool present;    // the file was read
+  int rule_count;  // rules of the file
+  int country_rule_count;
+  CountryRule country_rules[RULE_META_MAX];
+  int list_rule_count;
+  ListRule list_rules[RULE_META_MAX];
+};
+
+// Reads the open rule metadata file; false (and the reason) when it is not one.
+bool read_rule_meta(FILE *file, RuleMeta *meta, char *message, size_t message_size);
+// The list the rule checks, or null for a rule that checks none.
+const char *rule_list(const RuleMeta *meta, uint32_t rule);
+// The country switches the rule is checked under (bit d - 1 for -gd), 0
+// for a rule checked under every one.
+unsigned rule_countries(const RuleMeta *meta, uint32_t rule);
+
+// The records to fix: the first WORKLIST_RECORDS records with failures, each
+// with its failures, in the report's order. The failures share one pool; a
+// record whose failures no longer fit keeps the count of those left out.
+constexpr int WORKLIST_RECORDS = 1000;
+constexpr int WORKLIST_FAILURES = 20000;
+
+struct WorkFailure {
+  int rule_index;  // in the report summary's table
+  uint32_t field;
+  bool added;  // not in the earlier report (--since)
+  char value[VALUE_MAX + 1];
+};
+
+struct WorkRecord {
+  unsigned long line;
+  char id[ID_MAX + 1];
+  char contract_id[CONTRACT_ID_MAX + 1];
+  int first;               // its first failure in the pool
+  int shown;               // failures in the pool
+  unsigned long left_out;  // failures that did not fit the pool
+};
+
+struct Worklist {
+  int record_count;
+  WorkRecord records[WORKLIST_RECORDS];
+  int failure_count;
+  WorkFailure failures[WORKLIST_FAILURES];
+  bool full;                // a failing record came after the list was closed
+  unsigned long last_line;  // of the last failing record seen
+  bool last_listed;         // whether that record is in the list
+};
+
+// Progress since an earlier report of the same program. A failure is known by
+// its staff identifier, contract identifier, field and rule (lines move when
+// records are added or removed); a key that stands several times counts as
+// often. The earlier report's keys are held in a fixed open-addressing table
+// of PROGRESS_SLOTS slots, filled to at most PROGRESS_KEYS_MAX different keys
+// (48 bytes each, 12 MB); an earlier report with more is refused. A return
+// of the largest institution holds some tens of thousands of records, and a
+// run stops at 1,000 errors unless told otherwise.
+constexpr int PROGRESS_SLOTS = 1 << 18;
+constexpr int PROGRESS_KEYS_MAX = PROGRESS_SLOTS / 4 * 3;  // 196,608
+constexpr int PROGRESS_RULES_MAX = 2 * RULES_MAX;
+
+struct FailureKey {
+  uint32_t rule;  // 0 for an empty slot
+  uint32_t field;
+  uint32_t count;  // of the earlier report, less those matched since
+  char id[ID_MAX + 1];
+  char contract_id[CONTRACT_ID_MAX + 1];
+};
+
+struct ProgressRule {
+  uint32_t rule;
+  uint32_t field;
+  uint32_t severity;
+  char field_name[FIELD_NAME_MAX + 1];
+  unsigned long fixed, added, open;
+};
+
+struct Progress {
+  bool asked;  // --since was given
+  int key_count;
+  FailureKey keys[PROGRESS_SLOTS];
+  unsigned long fixed, added, open;
+  int rule_count;
+  ProgressRule rules[PROGRESS_RULES_MAX];
+};
+
+// How the run stands, in the order the verdict is decided (the first that
+// applies): a run that did not finish, one that cannot be judged, one that
+// stopped at its limit, an empty file, one without a country, one with
+// errors, one ready to submit.
+enum VerdictKind {
+  VERDICT_INTERNAL_ERROR,  // the information file records an internal error
+  VERDICT_EMPTY_REPORT,    // stopped during its start
+  VERDICT_CUT_REPORT,      // stopped while it wrote the report
+  VERDICT_NO_INFO,         // no information file beside the report
+  VERDICT_STRUCTURE_STOP,  // stopped by a data structure error
+  VERDICT_STOPPED,         // no totals and no recorded reason
+  VERDICT_ERROR_LIMIT,     // stopped at its error limit
+  VERDICT_NO_RECORDS,      // finished, but read no record
+  VERDICT_NO_COUNTRY,      // finished without -g1..-g4
+  VERDICT_NOT_READY,       // finished with errors or unreadable lines
+  VERDICT_READY,           // finished clean under a country
+};
+
+enum Tone { TONE_READY, TONE_NOT_READY, TONE_UNSURE };  // green, red, amber
+
+struct Verdict {
+  VerdictKind kind;
+  Tone tone;
+  unsigned long records;  // NumberOfRecords
+  unsigned long errors;   // NumberOfErrors, or the report's count without totals
+  unsigned long warnings;
+  unsigned long error_limit;
+  unsigned countries;
+  char line[512];  // the verdict line, as printed
 };
 
 struct PageSource {
@@ -161,17 +321,43 @@ struct PageSource {
   const char *info_name;       // the information file looked for
   const char *run_time;        // when the report was written, "" when unknown
   const char *long_text_name;  // the long-text file read, "" for none
-  const Explanations *explain;
+  const char *rule_meta_name;  // the rule metadata file looked for
+  const char *previous_name;   // the earlier report (--since), "" for none
+  const char *entries_name;    // the valid-entries file read, "" for none
+  const char *catalogue;       // the rule catalogue's page, whose rule-NNNNN anchors the rules
 };
 
-// Writes the page; false when a write failed.
-bool write_page(FILE *page, const PageSource *source, const ReportSummary *summary,
-                const InfoFile *info);
+// The valid-entries lists and the damage found in the whole file
+// (explain.h).
+struct ValidEntries;
+struct DamageScan;
 
-// Writes the JSON summary of the run, from what the page shows; false when
-// a write failed.
-bool write_json(FILE *json, const PageSource *source, const ReportSummary *summary,
-                const InfoFile *info);
+// The one model of a run that the writers read.
+struct RunModel {
+  PageSource source;
+  ReportSummary report;
+  InfoFile info;
+  RuleMeta meta;
+  Worklist worklist;
+  Progress progress;
+  Verdict verdict;
+  const ValidEntries *entries;  // empty without a valid-entries file
+  DamageScan *damage;           // filled as the report is read
+};
+
+// The sink that fills the worklist and, with --since, matches each failure
+// with the earlier report's keys; the sink that records those keys.
+FailureSink worklist_sink(RunModel *model);
+FailureSink previous_sink(RunModel *model);
+// After both reports were read: the fixed failures, per rule and in all.
+void finish_progress(RunModel *model, const ReportSummary *previous);
+// Decides the verdict once everything is gathered.
+void decide_verdict(RunModel *model);
+
+// Writes the page; false when a write failed.
+bool write_page(FILE *page, const RunModel *model);
+// Writes the JSON summary, what the page shows; false when a write failed.
+bool write_json(FILE *json, const RunModel *model);
 
 // Copies at most size - 1 characters and terminates the copy.
 void copy_bounded(char *to, size_t size, const char *from, size_t length);

@@ -1,8 +1,6 @@
-// The two small tables the summary reads beside the report: the
-// valid-entries file of the record type and the rule metadata file the
-// build writes.
+// The valid-entries file of the record type, which the summary reads beside
+// the report for the codes of each list.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "explain.h"
@@ -56,13 +54,6 @@ bool next_line(FILE *file, char *line, size_t size) {
 bool entry_before(const ValidEntry &a, const ValidEntry &b) {
   const int list = strcmp(a.list, b.list);
   return list != 0 ? list < 0 : strcmp(a.code, b.code) < 0;
-}
-
-bool all_digits(const char *text) {
-  if (*text == '\0') return false;
-  for (; *text; ++text)
-    if (*text < '0' || *text > '9') return false;
-  return true;
 }
 
 }  // namespace
@@ -120,68 +111,4 @@ const ValidEntry *find_code(const ValidEntries *v, const EntryList *list, const 
   const ValidEntry *e = std::lower_bound(
       first, end, code, [](const ValidEntry &x, const char *c) { return strcmp(x.code, c) < 0; });
   return e != end && strcmp(e->code, code) == 0 ? e : nullptr;
-}
-
-bool read_rule_meta(FILE *file, RuleMetaTable *t, char *message, size_t message_size) {
-  t->present = true;
-  t->count = 0;
-  char line[TABLE_LINE_MAX];
-  unsigned long number = 0;
-  bool header = false;
-  while (next_line(file, line, sizeof line)) {
-    ++number;
-    if (line[0] == '#') continue;
-    if (!header) {
-      if (strcmp(line, "rule,field,name,severity,countries,list") != 0) {
-        snprintf(message, message_size, "line %lu: not the header of a rule metadata file", number);
-        return false;
-      }
-      header = true;
-      continue;
-    }
-    if (line[0] == '\0') continue;
-    const char *p = line;
-    char rule[16], field[16], name[FIELD_NAME_MAX + 2], severity[16], countries[COUNTRIES_MAX + 2],
-        list[FIELD_NAME_MAX + 2];
-    next_column(&p, rule, sizeof rule);
-    next_column(&p, field, sizeof field);
-    next_column(&p, name, sizeof name);
-    next_column(&p, severity, sizeof severity);
-    next_column(&p, countries, sizeof countries);
-    next_column(&p, list, sizeof list);
-    const bool error = strcmp(severity, "error") == 0;
-    if (!all_digits(rule) || !all_digits(field) || name[0] == '\0' ||
-        strlen(name) > FIELD_NAME_MAX || (!error && strcmp(severity, "warning") != 0) ||
-        strlen(countries) > COUNTRIES_MAX || strlen(list) > FIELD_NAME_MAX) {
-      snprintf(message, message_size, "line %lu: not a line of a rule metadata file", number);
-      return false;
-    }
-    if (t->count == RULES_MAX) {
-      snprintf(message, message_size, "line %lu: more rules than the %d a table keeps", number,
-               RULES_MAX);
-      return false;
-    }
-    RuleMeta *m = &t->rules[t->count++];
-    m->rule = (uint32_t)strtoul(rule, nullptr, 10);
-    m->field = (uint32_t)strtoul(field, nullptr, 10);
-    copy_bounded(m->name, sizeof m->name, name, strlen(name));
-    m->error = error;
-    copy_bounded(m->countries, sizeof m->countries, countries, strlen(countries));
-    copy_bounded(m->list, sizeof m->list, list, strlen(list));
-  }
-  if (ferror(file)) {
-    snprintf(message, message_size, "line %lu: cannot be read", number + 1);
-    return false;
-  }
-  if (!header) {
-    snprintf(message, message_size, "no header line: not a rule metadata file");
-    return false;
-  }
-  return true;
-}
-
-const RuleMeta *find_rule_meta(const RuleMetaTable *t, uint32_t rule) {
-  for (int i = 0; i < t->count; ++i)
-    if (t->rules[i].rule == rule) return &t->rules[i];
-  return nullptr;
 }
