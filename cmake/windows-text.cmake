@@ -1,18 +1,23 @@
 # A text file of the Windows ZIP, written with Windows line ends (CR LF) so
 # that Notepad shows its lines. Run as a build step:
 #
-#   cmake -DIN=<source> -DOUT=<file> [-DCMARK_GFM=<cmark-gfm>] -P windows-text.cmake
+#   cmake -DIN=<source> -DOUT=<file> [-DCMARK_GFM=<cmark-gfm> [-DRAW_HTML=ON]] -P windows-text.cmake
 #
 # With CMARK_GFM the source is a Markdown text and OUT the web page made of
 # it: cmark-gfm's HTML (with tables) in a page of its own, titled by the
 # text's first heading, whose links to the other Markdown texts of the ZIP
 # point at their pages (a.md becomes a.html, a.md#part a.html#part, and
-# a link's text a.md a.html).
+# a link's text a.md a.html). RAW_HTML keeps the HTML written in the text
+# (the anchors of a page the build makes, never a text from outside).
 cmake_minimum_required(VERSION 3.21)
 
 file(READ "${IN}" text)
 if(DEFINED CMARK_GFM)
-  execute_process(COMMAND "${CMARK_GFM}" --extension table --to html "${IN}"
+  set(options --extension table --to html)
+  if(RAW_HTML)
+    list(APPEND options --unsafe)
+  endif()
+  execute_process(COMMAND "${CMARK_GFM}" ${options} "${IN}"
                   OUTPUT_VARIABLE body RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmark-gfm could not read ${IN}")

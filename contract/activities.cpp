@@ -71,65 +71,65 @@ static bool proportions_add_up() {
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_ACT1() {
-  handler_report.severity = 0;
-  if (!activity_ok(ACT1) && rule_reported(30989, SEVERITY_ERROR, "This field must contain a valid code and be left justified.")) return 30989;
+  const Rules<ACT1> rules;
+  if (!activity_ok(ACT1) && rules.fail<R30989>()) return R30989;
   return 0;
 }
 
 uint32_t validate_CCENTRE1() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(CCENTRE1) && rule_reported(30990, SEVERITY_ERROR, "This field must contain a valid code.")) return 30990;
+  const Rules<CCENTRE1> rules;
+  if (!field_in_own_list(CCENTRE1) && rules.fail<R30990>()) return R30990;
   return 0;
 }
 
 uint32_t validate_CCPROP1() {
-  handler_report.severity = 0;
-  if (!decimal_percentage(1) && rule_reported(30991, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0")) return 30991;
-  if (!proportions_add_up() && rule_reported(31017, SEVERITY_ERROR, "The sum of CCPROP1, CCPROP2 and CCPROP3 for this contract record must be in the range 099.7 and 100.3")) return 31017;
+  const Rules<CCPROP1> rules;
+  if (!decimal_percentage(1) && rules.fail<R30991>()) return R30991;
+  if (!proportions_add_up() && rules.fail<R31017>()) return R31017;
   return 0;
 }
 
 uint32_t validate_ACT2() {
-  handler_report.severity = 0;
-  if (!activity_ok(ACT2) && rule_reported(30992, SEVERITY_ERROR, "This field must contain a valid code and be left justified.")) return 30992;
+  const Rules<ACT2> rules;
+  if (!activity_ok(ACT2) && rules.fail<R30992>()) return R30992;
   return 0;
 }
 
 uint32_t validate_CCENTRE2() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(CCENTRE2) && rule_reported(30993, SEVERITY_ERROR, "This field must contain a valid code.")) return 30993;
-  if (field_is(ACT2, "XX") && !field_is(CCENTRE2, "XX") && rule_reported(30994, SEVERITY_ERROR, "If ACT2=XX then this field must be XX.")) return 30994;
-  if (!field_is(ACT2, "XX") && field_is(CCENTRE2, "XX") && rule_reported(30995, SEVERITY_ERROR, "If ACT2<>XX then this field must not be XX.")) return 30995;
+  const Rules<CCENTRE2> rules;
+  if (!field_in_own_list(CCENTRE2) && rules.fail<R30993>()) return R30993;
+  if (field_is(ACT2, "XX") && !field_is(CCENTRE2, "XX") && rules.fail<R30994>()) return R30994;
+  if (!field_is(ACT2, "XX") && field_is(CCENTRE2, "XX") && rules.fail<R30995>()) return R30995;
   return 0;
 }
 
 uint32_t validate_CCPROP2() {
-  handler_report.severity = 0;
-  if (!decimal_percentage(1) && !field_is(CCPROP2, "XXXXX") && rule_reported(30996, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0 or XXXXX.")) return 30996;
-  if (field_is(CCENTRE2, "XX") && !field_is(CCPROP2, "XXXXX") && rule_reported(30997, SEVERITY_ERROR, "If CCENTRE2=XX then this field must be XXXXX.")) return 30997;
-  if (!field_is(CCENTRE2, "XX") && field_is(CCPROP2, "XXXXX") && rule_reported(30998, SEVERITY_ERROR, "If CCENTRE2<>XX then this field must not be XXXXX.")) return 30998;
+  const Rules<CCPROP2> rules;
+  if (!decimal_percentage(1) && !field_is(CCPROP2, "XXXXX") && rules.fail<R30996>()) return R30996;
+  if (field_is(CCENTRE2, "XX") && !field_is(CCPROP2, "XXXXX") && rules.fail<R30997>()) return R30997;
+  if (!field_is(CCENTRE2, "XX") && field_is(CCPROP2, "XXXXX") && rules.fail<R30998>()) return R30998;
   return 0;
 }
 
 uint32_t validate_ACT3() {
-  handler_report.severity = 0;
-  if (!activity_ok(ACT3) && rule_reported(30999, SEVERITY_ERROR, "This field must contain a valid code and be left-justified.")) return 30999;
+  const Rules<ACT3> rules;
+  if (!activity_ok(ACT3) && rules.fail<R30999>()) return R30999;
   return 0;
 }
 
 uint32_t validate_CCENTRE3() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(CCENTRE3) && rule_reported(31000, SEVERITY_ERROR, "This field must contain a valid code.")) return 31000;
-  if (field_is(ACT3, "XX") && !field_is(CCENTRE3, "XX") && rule_reported(31001, SEVERITY_ERROR, "If ACT3=XX then this field must be XX.")) return 31001;
-  if (!field_is(ACT3, "XX") && field_is(CCENTRE3, "XX") && rule_reported(31002, SEVERITY_ERROR, "If ACT3<>XX then this field must not be XX.")) return 31002;
+  const Rules<CCENTRE3> rules;
+  if (!field_in_own_list(CCENTRE3) && rules.fail<R31000>()) return R31000;
+  if (field_is(ACT3, "XX") && !field_is(CCENTRE3, "XX") && rules.fail<R31001>()) return R31001;
+  if (!field_is(ACT3, "XX") && field_is(CCENTRE3, "XX") && rules.fail<R31002>()) return R31002;
   return 0;
 }
 
 uint32_t validate_CCPROP3() {
-  handler_report.severity = 0;
-  if (!decimal_percentage(1) && !field_is(CCPROP3, "XXXXX") && rule_reported(31003, SEVERITY_ERROR, "This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.1 to 100.0 or XXXXX")) return 31003;
-  if (field_is(CCENTRE3, "XX") && !field_is(CCPROP3, "XXXXX") && rule_reported(31004, SEVERITY_ERROR, "If CCENTRE3=XX then this field must be XXXXX.")) return 31004;
-  if (!field_is(CCENTRE3, "XX") && field_is(CCPROP3, "XXXXX") && rule_reported(31005, SEVERITY_ERROR, "If CCENTRE3<>XX then this field must not be XXXXX.")) return 31005;
+  const Rules<CCPROP3> rules;
+  if (!decimal_percentage(1) && !field_is(CCPROP3, "XXXXX") && rules.fail<R31003>()) return R31003;
+  if (field_is(CCENTRE3, "XX") && !field_is(CCPROP3, "XXXXX") && rules.fail<R31004>()) return R31004;
+  if (!field_is(CCENTRE3, "XX") && field_is(CCPROP3, "XXXXX") && rules.fail<R31005>()) return R31005;
   return 0;
 }
 // clang-format on

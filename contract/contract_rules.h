@@ -3,8 +3,6 @@
 
 #include "rules.h"
 
-extern FLD contract_fields[32];
-extern RuleEntry contract_rules[85];
 extern const RecordDefinition contract_definition;
 
 namespace contract {
@@ -45,6 +43,32 @@ enum Field : uint32_t {
   CCPROP3
 };
 
+// The rules, one enumerator per row of rules.def: R30977 is rule 30977.
+enum Rule : uint32_t {
+#define RULE(number, field, severity, countries, list, short_text, message) R##number = number,
+#include "rules.def"
+#undef RULE
+};
+
+// The rule rows, in the order of the rule table.
+inline constexpr RuleRow rule_rows[] = {
+#define RULE(number, field, severity, countries, list, short_text, message) \
+  {number, field + 1, SEVERITY_##severity, countries, list, short_text, message},
+#include "rules.def"
+#undef RULE
+};
+inline constexpr uint32_t RULE_COUNT = sizeof rule_rows / sizeof rule_rows[0];
+static_assert(rule_rows_well_formed(rule_rows, RULE_COUNT),
+              "a rule row repeats a rule number, breaks the field order, has another severity, "
+              "a short text that is empty, over 32 characters or not plain ASCII, a message "
+              "too long for the report, or countries that are not ascending digits 1 to 4");
+inline constexpr uint32_t FIELD_COUNT = CCPROP3 + 1;
+
+// The rules of a field's handler, which it reports by their rows alone:
+// `const Rules<SALREF> rules;` at its start, then `rules.fail<R30977>()`.
+template <Field field>
+using Rules = HandlerRules<rule_rows, RULE_COUNT, field>;
+
 // Identification fields (identification.cpp)
 uint32_t validate_RECID();
 uint32_t validate_INSTID();
@@ -83,3 +107,6 @@ uint32_t validate_CCENTRE3();
 uint32_t validate_CCPROP3();
 
 }  // namespace contract
+
+extern FLD contract_fields[contract::FIELD_COUNT];
+extern RuleEntry contract_rules[contract::RULE_COUNT];

@@ -33,49 +33,49 @@ static bool after_return_end(uint32_t index) {
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_NHSCON() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(NHSCON) && rule_reported(30978, SEVERITY_ERROR, "This field must contain a valid code.")) return 30978;
-  if ((clinical_2a(ACT1, CCENTRE1) || clinical_2a(ACT2, CCENTRE2) || clinical_2a(ACT3, CCENTRE3)) && !field_is(TERMS, "3") && field_is(NHSCON, "X") && rule_reported(30979, SEVERITY_ERROR, "If ((ACT1=2A and CCENTRE1=01-09, or 29) or (ACT2=2A and CCENTRE2=01-09, or 29) or (ACT3=2A and CCENTRE3=01-09, or 29) and TERMS <> 3) for this contract then this field must not be X.")) return 30979;
+  const Rules<NHSCON> rules;
+  if (!field_in_own_list(NHSCON) && rules.fail<R30978>()) return R30978;
+  if ((clinical_2a(ACT1, CCENTRE1) || clinical_2a(ACT2, CCENTRE2) || clinical_2a(ACT3, CCENTRE3)) && !field_is(TERMS, "3") && field_is(NHSCON, "X") && rules.fail<R30979>()) return R30979;
   return 0;
 }
 
 uint32_t validate_NHSCONGR() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(NHSCONGR) && rule_reported(30980, SEVERITY_ERROR, "This field must contain a valid code.")) return 30980;
-  if (nhs_contract_1_to_3() && (numeric_in_range(HSPEC, 1, 13) || field_is(HSPEC, "21")) && !field_is(TERMS, "3") && field_is(NHSCONGR, "XX") && rule_reported(30981, SEVERITY_ERROR, "If ((NHSCON=1,2 or 3) and (HSPEC=01-13 or 21) and TERMS<>3) for this contract then this field must not be XX.,")) return 30981;
+  const Rules<NHSCONGR> rules;
+  if (!field_in_own_list(NHSCONGR) && rules.fail<R30980>()) return R30980;
+  if (nhs_contract_1_to_3() && (numeric_in_range(HSPEC, 1, 13) || field_is(HSPEC, "21")) && !field_is(TERMS, "3") && field_is(NHSCONGR, "XX") && rules.fail<R30981>()) return R30981;
   return 0;
 }
 
 uint32_t validate_HSPEC() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(HSPEC) && rule_reported(30982, SEVERITY_ERROR, "This field must contain a valid code.")) return 30982;
-  if (nhs_contract_1_to_3() && !field_is(TERMS, "3") && field_is(HSPEC, "XX") && rule_reported(30983, SEVERITY_ERROR, "If ((NHSCON=1,2 or 3) and TERMS<>3) for this contract then this field must not be XX.,")) return 30983;
+  const Rules<HSPEC> rules;
+  if (!field_in_own_list(HSPEC) && rules.fail<R30982>()) return R30982;
+  if (nhs_contract_1_to_3() && !field_is(TERMS, "3") && field_is(HSPEC, "XX") && rules.fail<R30983>()) return R30983;
   return 0;
 }
 
 uint32_t validate_HEIJOINT() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(HEIJOINT) && !field_is(HEIJOINT, "XXXX") && rule_reported(30984, SEVERITY_ERROR, "This field must contain a valid code (see coding manual for all valid entries) or XXXX.")) return 30984;
+  const Rules<HEIJOINT> rules;
+  if (!field_in_own_list(HEIJOINT) && !field_is(HEIJOINT, "XXXX") && rules.fail<R30984>()) return R30984;
   return 0;
 }
 
 uint32_t validate_STARTCON() {
-  handler_report.severity = 0;
-  if (date_form_bad(STARTCON) && rule_reported(30985, SEVERITY_ERROR, "This field must contain a date in the format YYYYMMDD, or be 99991231.")) return 30985;
-  if (after_return_end(STARTCON) && rule_reported(30986, SEVERITY_ERROR, "The date in this field must be <= 20070731.")) return 30986;
-  if (field_is(RECID, "06926") && !field_is(STARTCON, "99991231") && rule_reported(31019, SEVERITY_ERROR, "If RECID=06926 then this field must be 99991231")) return 31019;
-  if (field_is(RECID, "57026") && field_is(STARTCON, "99991231") && rule_reported(31023, SEVERITY_ERROR, "If RECID=57026 then this field must NOT be 99991231.")) return 31023;
+  const Rules<STARTCON> rules;
+  if (date_form_bad(STARTCON) && rules.fail<R30985>()) return R30985;
+  if (after_return_end(STARTCON) && rules.fail<R30986>()) return R30986;
+  if (field_is(RECID, "06926") && !field_is(STARTCON, "99991231") && rules.fail<R31019>()) return R31019;
+  if (field_is(RECID, "57026") && field_is(STARTCON, "99991231") && rules.fail<R31023>()) return R31023;
   return 0;
 }
 
 // 31011 compares the two eight-digit texts as numbers (unsigned), not as
 // parsed dates: for valid YYYYMMDD values that is the calendar order.
 uint32_t validate_ENDCON() {
-  handler_report.severity = 0;
-  if (date_form_bad(ENDCON) && rule_reported(30987, SEVERITY_ERROR, "This field must contain a date in the format YYYYMMDD, or be 99991231.")) return 30987;
-  if (after_return_end(ENDCON) && rule_reported(30988, SEVERITY_ERROR, "The date in this field must be <= 20070731.")) return 30988;
-  if (!field_is(ENDCON, "99991231") && !field_is(STARTCON, "99991231") && !field_is(TERMS, "3") && field_unsigned(ENDCON) < field_unsigned(STARTCON) && rule_reported(31011, SEVERITY_ERROR, "If (this field <>99991231 (and STARTCON<>99991231) and TERMS <>3) for this contract then the date in this field must be equal to or after the date returned in STARTCON.")) return 31011;
-  if (field_is(RECID, "06926") && !field_is(ENDCON, "99991231") && rule_reported(31020, SEVERITY_ERROR, "If RECID=06926 then this field must be 99991231")) return 31020;
+  const Rules<ENDCON> rules;
+  if (date_form_bad(ENDCON) && rules.fail<R30987>()) return R30987;
+  if (after_return_end(ENDCON) && rules.fail<R30988>()) return R30988;
+  if (!field_is(ENDCON, "99991231") && !field_is(STARTCON, "99991231") && !field_is(TERMS, "3") && field_unsigned(ENDCON) < field_unsigned(STARTCON) && rules.fail<R31011>()) return R31011;
+  if (field_is(RECID, "06926") && !field_is(ENDCON, "99991231") && rules.fail<R31020>()) return R31020;
   return 0;
 }
 // clang-format on

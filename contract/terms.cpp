@@ -8,7 +8,6 @@
 
 namespace contract {
 
-enum { SEVERITY_WARNING = 9 };  // the one warning of the contract rules, 31022
 
 // What the rules of ACEMPFUN, TCHWLH and GRADE ask of the three activities,
 // worked out once for the line that the run driver holds.
@@ -65,99 +64,99 @@ static int salref_compare(const char *literal) {
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_TERMS() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(TERMS) && rule_reported(30952, SEVERITY_ERROR, "This field must contain a valid code.")) return 30952;
-  if (field_is(RECID, "06126") && !field_is(TERMS, "3") && rule_reported(30953, SEVERITY_ERROR, "If RECID=06126 then this field must be 3.")) return 30953;
+  const Rules<TERMS> rules;
+  if (!field_in_own_list(TERMS) && rules.fail<R30952>()) return R30952;
+  if (field_is(RECID, "06126") && !field_is(TERMS, "3") && rules.fail<R30953>()) return R30953;
   return 0;
 }
 
 uint32_t validate_MOEMP() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(MOEMP) && rule_reported(30954, SEVERITY_ERROR, "This field must contain a valid code.")) return 30954;
-  if (field_is(TERMS, "3") && !numeric_in_range(MOEMP, 3, 5) && rule_reported(30955, SEVERITY_ERROR, "If TERMS=3 then this field must be 3,4 or 5.")) return 30955;
+  const Rules<MOEMP> rules;
+  if (!field_in_own_list(MOEMP) && rules.fail<R30954>()) return R30954;
+  if (field_is(TERMS, "3") && !numeric_in_range(MOEMP, 3, 5) && rules.fail<R30955>()) return R30955;
   return 0;
 }
 
 uint32_t validate_ACEMPFUN() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(ACEMPFUN) && rule_reported(30956, SEVERITY_ERROR, "This field must contain a valid code.")) return 30956;
-  if (is_2a_contract() && !field_is(TERMS, "3") && field_is(ACEMPFUN, "X") && rule_reported(30957, SEVERITY_ERROR, "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field must not be X.")) return 30957;
-  if (all_activities_in_set() && !field_is(ACEMPFUN, "X") && rule_reported(31012, SEVERITY_ERROR, "If (ACT1 and ACT2 and ACT3 = 1, 2B, 3A, 3B, 3C, 4A, 4B, 5, 6, 7, 8, 9 or XX) for this contract then this field must be X")) return 31012;
+  const Rules<ACEMPFUN> rules;
+  if (!field_in_own_list(ACEMPFUN) && rules.fail<R30956>()) return R30956;
+  if (is_2a_contract() && !field_is(TERMS, "3") && field_is(ACEMPFUN, "X") && rules.fail<R30957>()) return R30957;
+  if (all_activities_in_set() && !field_is(ACEMPFUN, "X") && rules.fail<R31012>()) return R31012;
   return 0;
 }
 
 uint32_t validate_CONFTE() {
-  handler_report.severity = 0;
-  if (!decimal_percentage(0) && rule_reported(30958, SEVERITY_ERROR, "This field must contain a valid code.")) return 30958;
-  if (field_unsigned(ENDCON) > 20060731 && !field_is(ENDCON, "99991231") && field_is(CONFTE, "000.0") && rule_reported(30959, SEVERITY_ERROR, "If ENDCON>20060731 for this contract then this field must not be 000.0")) return 30959;
-  if (field_is(ENDCON, "99991231") && field_is(CONFTE, "000.0") && rule_reported(30960, SEVERITY_ERROR, "If ENDCON=99991231 for this contract then this field must not be 000.0")) return 30960;
-  if (field_unsigned(ENDCON) <= 20060731 && !field_is(CONFTE, "000.0") && rule_reported(30961, SEVERITY_ERROR, "If ENDCON<=20060731 for this contract then this field must be 000.0")) return 30961;
+  const Rules<CONFTE> rules;
+  if (!decimal_percentage(0) && rules.fail<R30958>()) return R30958;
+  if (field_unsigned(ENDCON) > 20060731 && !field_is(ENDCON, "99991231") && field_is(CONFTE, "000.0") && rules.fail<R30959>()) return R30959;
+  if (field_is(ENDCON, "99991231") && field_is(CONFTE, "000.0") && rules.fail<R30960>()) return R30960;
+  if (field_unsigned(ENDCON) <= 20060731 && !field_is(CONFTE, "000.0") && rules.fail<R30961>()) return R30961;
   return 0;
 }
 
 uint32_t validate_TCHWLH() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(TCHWLH) && rule_reported(30962, SEVERITY_ERROR, "This field must contain a valid code.")) return 30962;
-  if (is_2a_contract() && !field_is(TERMS, "3") && country_chosen(COUNTRY_WALES) && field_is(TCHWLH, "X") && rule_reported(30963, SEVERITY_ERROR, "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract  and the institution is Welsh then this field must not be X.")) return 30963;
-  if (english_scottish_or_northern_irish() && !field_is(TCHWLH, "X") && rule_reported(30964, SEVERITY_ERROR, "If this institution is English, Scottish or Northern Irish then this field must be X.")) return 30964;
-  if (all_activities_in_set() && !field_is(TCHWLH, "X") && rule_reported(31013, SEVERITY_ERROR, "If (ACT1 and ACT2 and ACT3 = 1, 2B, 3A, 3B, 3C, 4A, 4B, 5, 6, 7, 8, 9 or XX) for this contract then this field must be X")) return 31013;
+  const Rules<TCHWLH> rules;
+  if (!field_in_own_list(TCHWLH) && rules.fail<R30962>()) return R30962;
+  if (is_2a_contract() && !field_is(TERMS, "3") && country_chosen(COUNTRY_WALES) && field_is(TCHWLH, "X") && rules.fail<R30963>()) return R30963;
+  if (english_scottish_or_northern_irish() && !field_is(TCHWLH, "X") && rules.fail<R30964>()) return R30964;
+  if (all_activities_in_set() && !field_is(TCHWLH, "X") && rules.fail<R31013>()) return R31013;
   return 0;
 }
 
 uint32_t validate_GRADE() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(GRADE) && rule_reported(30965, SEVERITY_ERROR, "This field must contain a valid code.")) return 30965;
-  if (is_2a_contract() && !field_is(TERMS, "3") && field_is(GRADE, "XX") && rule_reported(30966, SEVERITY_ERROR, "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field must not be XX.")) return 30966;
-  if (all_activities_in_set() && !field_is(GRADE, "XX") && rule_reported(31006, SEVERITY_ERROR, "If (ACT1 and ACT2 and ACT3 = 1, 2B, 3A, 3B, 3C, 4A, 4B, 5, 6, 7, 8, 9 or XX) for this contract then this field must be XX.")) return 31006;
+  const Rules<GRADE> rules;
+  if (!field_in_own_list(GRADE) && rules.fail<R30965>()) return R30965;
+  if (is_2a_contract() && !field_is(TERMS, "3") && field_is(GRADE, "XX") && rules.fail<R30966>()) return R30966;
+  if (all_activities_in_set() && !field_is(GRADE, "XX") && rules.fail<R31006>()) return R31006;
   return 0;
 }
 
 uint32_t validate_SMPH() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(SMPH) && rule_reported(30967, SEVERITY_ERROR, "This field must contain a valid code.")) return 30967;
-  if (!field_is(TERMS, "3") && field_is(SMPH, "X") && rule_reported(31007, SEVERITY_ERROR, "If TERMS<>3 for this contract then this field must not be X.")) return 31007;
-  if (field_is(TERMS, "3") && !field_is(SMPH, "X") && rule_reported(31014, SEVERITY_ERROR, "If TERMS=3 for this contract then this field must be X")) return 31014;
+  const Rules<SMPH> rules;
+  if (!field_in_own_list(SMPH) && rules.fail<R30967>()) return R30967;
+  if (!field_is(TERMS, "3") && field_is(SMPH, "X") && rules.fail<R31007>()) return R31007;
+  if (field_is(TERMS, "3") && !field_is(SMPH, "X") && rules.fail<R31014>()) return R31014;
   return 0;
 }
 
 uint32_t validate_SOBS() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(SOBS) && rule_reported(30968, SEVERITY_ERROR, "This field must contain a valid code.")) return 30968;
-  if (!field_is(TERMS, "3") && field_is(SOBS, "XX") && rule_reported(31008, SEVERITY_ERROR, "If TERMS<>3 for this contract then this field must not be XX.")) return 31008;
+  const Rules<SOBS> rules;
+  if (!field_in_own_list(SOBS) && rules.fail<R30968>()) return R30968;
+  if (!field_is(TERMS, "3") && field_is(SOBS, "XX") && rules.fail<R31008>()) return R31008;
   return 0;
 }
 
 uint32_t validate_PSCAG() {
-  handler_report.severity = 0;
-  if (!decimal_percentage(0) && !field_is(PSCAG, "XXXXX") && rule_reported(30969, SEVERITY_ERROR, "'This field must be a 5 character code with one decimal place in the format nnn.n in the range 000.0 to 100.0")) return 30969;
-  if (field_is(SOBS, "01") && (!field_is(SSOBS, "01") || !field_is(PSCAG, "100.0")) && rule_reported(30970, SEVERITY_ERROR, "If SOBS=01 then SSOBS must be 01 and this field must be 100.0.")) return 30970;
-  if (!field_is(SOBS, "01") && field_is(PSCAG, "100.0") && rule_reported(30971, SEVERITY_ERROR, "If SOBS <> 01 then this field must be <> 100.0")) return 30971;
-  if (!field_is(TERMS, "3") && field_is(PSCAG, "XXXXX") && rule_reported(31009, SEVERITY_ERROR, "If TERMS<>3 for this contract then this field must not be XXXXX.")) return 31009;
+  const Rules<PSCAG> rules;
+  if (!decimal_percentage(0) && !field_is(PSCAG, "XXXXX") && rules.fail<R30969>()) return R30969;
+  if (field_is(SOBS, "01") && (!field_is(SSOBS, "01") || !field_is(PSCAG, "100.0")) && rules.fail<R30970>()) return R30970;
+  if (!field_is(SOBS, "01") && field_is(PSCAG, "100.0") && rules.fail<R30971>()) return R30971;
+  if (!field_is(TERMS, "3") && field_is(PSCAG, "XXXXX") && rules.fail<R31009>()) return R31009;
   return 0;
 }
 
 uint32_t validate_SSOBS() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(SSOBS) && rule_reported(30972, SEVERITY_ERROR, "This field must contain a valid code.")) return 30972;
-  if (field_is(SOBS, "01") && !field_is(SSOBS, "01") && rule_reported(30973, SEVERITY_ERROR, "If SOBS = 01 then this field must be 01")) return 30973;
-  if (!field_is(TERMS, "3") && field_is(SSOBS, "XX") && rule_reported(31010, SEVERITY_ERROR, "If TERMS<>3 for this contract then this field must not be XX.")) return 31010;
+  const Rules<SSOBS> rules;
+  if (!field_in_own_list(SSOBS) && rules.fail<R30972>()) return R30972;
+  if (field_is(SOBS, "01") && !field_is(SSOBS, "01") && rules.fail<R30973>()) return R30973;
+  if (!field_is(TERMS, "3") && field_is(SSOBS, "XX") && rules.fail<R31010>()) return R31010;
   return 0;
 }
 
 uint32_t validate_SPOINT() {
-  handler_report.severity = 0;
-  if (!valid_point_code() && !field_is(SPOINT, "XXX") && rule_reported(30974, SEVERITY_ERROR, "This field must contain a valid code.")) return 30974;
-  if (!field_is(SALREF, "XXXXXXX") && !field_is(SPOINT, "XXX") && rule_reported(31015, SEVERITY_ERROR, "If SALREF<>XXXXXXX for this contract then this field must be XXX")) return 31015;
+  const Rules<SPOINT> rules;
+  if (!valid_point_code() && !field_is(SPOINT, "XXX") && rules.fail<R30974>()) return R30974;
+  if (!field_is(SALREF, "XXXXXXX") && !field_is(SPOINT, "XXX") && rules.fail<R31015>()) return R31015;
   return 0;
 }
 
 uint32_t validate_SALREF() {
-  handler_report.severity = 0;
-  if (!field_is(SALREF, "XXXXXXX") && !(numeric_in_range(SALREF, 0, 9999999) && field_char(SALREF, 1) == '0') && rule_reported(30975, SEVERITY_ERROR, "This field must contain a whole number left-padded with zeroes or XXXXXXX.")) return 30975;
-  if (!field_is(SALREF, "XXXXXXX") && salref_compare("0300000") > 0 && rule_reported(30976, SEVERITY_ERROR, "If this field <> XXXXXXX then this field must not be greater than 0300000.")) return 30976;
-  if (field_is(SALREF, "0000000") && rule_reported(30977, SEVERITY_ERROR, "This field must NOT be 0000000")) return 30977;
-  if (!field_is(SPOINT, "XXX") && !field_is(SALREF, "XXXXXXX") && rule_reported(31021, SEVERITY_ERROR, "If SPOINT<>XXX for this contract then this field must be XXXXXXX")) return 31021;
-  if (salref_compare("0001000") < 0 && rule_reported(31022, SEVERITY_WARNING, "If this field is <0001000 is the annual full-time equivalent salary being returned?")) return 31022;
+  const Rules<SALREF> rules;
+  if (!field_is(SALREF, "XXXXXXX") && !(numeric_in_range(SALREF, 0, 9999999) && field_char(SALREF, 1) == '0') && rules.fail<R30975>()) return R30975;
+  if (!field_is(SALREF, "XXXXXXX") && salref_compare("0300000") > 0 && rules.fail<R30976>()) return R30976;
+  if (field_is(SALREF, "0000000") && rules.fail<R30977>()) return R30977;
+  if (!field_is(SPOINT, "XXX") && !field_is(SALREF, "XXXXXXX") && rules.fail<R31021>()) return R31021;
+  if (salref_compare("0001000") < 0 && rules.fail<R31022>()) return R31022;
   return 0;
 }
 // clang-format on

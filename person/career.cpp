@@ -41,78 +41,78 @@ static bool unit_of_assessment_accepted() {
 // The order tests 30913 and 30928 compare the eight-digit texts as numbers, unparsed.
 // clang-format off
 uint32_t validate_DATEFHEI() {
-  handler_report.severity = 0;
+  const Rules<DATEFHEI> rules;
   const bool open_end = field_date_is(DATEFHEI, "31/12/9999");
-  if (!field_is_ymd_date(DATEFHEI) && !open_end && rule_reported(30911, SEVERITY_ERROR, "This field must contain a date in the format YYYYMMDD, or be 99991231.")) return 30911;
-  if (!open_end && !(field_date_compare(DATEFHEI, "01/08/2007") < 0) && rule_reported(30912, SEVERITY_ERROR, "If this field<>99991231 then the date in this field must be before or equal to 31st July of the reporting period.")) return 30912;
-  if (!open_end && !field_date_is(BIRTHDTE, "31/12/9999") && !(field_unsigned(DATEFHEI) > field_unsigned(BIRTHDTE)) && rule_reported(30913, SEVERITY_ERROR, "If this field<>99991231 (and BIRTHDTE<>99991231) then the date in this field must be after the date returned in BIRTHDTE.")) return 30913;
+  if (!field_is_ymd_date(DATEFHEI) && !open_end && rules.fail<R30911>()) return R30911;
+  if (!open_end && !(field_date_compare(DATEFHEI, "01/08/2007") < 0) && rules.fail<R30912>()) return R30912;
+  if (!open_end && !field_date_is(BIRTHDTE, "31/12/9999") && !(field_unsigned(DATEFHEI) > field_unsigned(BIRTHDTE)) && rules.fail<R30913>()) return R30913;
   return 0;
 }
 
 uint32_t validate_PREVEMP() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(PREVEMP) && rule_reported(30914, SEVERITY_ERROR, "This field must contain a valid code.")) return 30914;
-  if (!field_is(PREVHEI, "XXXX") && !field_is_one_of(PREVEMP, FROM_EDUCATION) && rule_reported(30934, SEVERITY_ERROR, "If PREVHEI<>XXXX then this field must be 01 or 21.")) return 30934;
+  const Rules<PREVEMP> rules;
+  if (!field_in_own_list(PREVEMP) && rules.fail<R30914>()) return R30914;
+  if (!field_is(PREVHEI, "XXXX") && !field_is_one_of(PREVEMP, FROM_EDUCATION) && rules.fail<R30934>()) return R30934;
   return 0;
 }
 
 uint32_t validate_PREVHEI() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(PREVHEI) && !field_is(PREVHEI, "XXXX") && !field_is(PREVHEI, "4001") && rule_reported(30915, SEVERITY_ERROR, "This field must contain a valid code or XXXX or 4001 (see coding manual for all valid entries).")) return 30915;
-  if (field_is_one_of(PREVEMP, NOT_FROM_EDUCATION) && !field_is(PREVHEI, "XXXX") && rule_reported(30935, SEVERITY_ERROR, "If PREVEMP = 02-15, 99 or XX then this field must be XXXX.")) return 30935;
+  const Rules<PREVHEI> rules;
+  if (!field_in_own_list(PREVHEI) && !field_is(PREVHEI, "XXXX") && !field_is(PREVHEI, "4001") && rules.fail<R30915>()) return R30915;
+  if (field_is_one_of(PREVEMP, NOT_FROM_EDUCATION) && !field_is(PREVHEI, "XXXX") && rules.fail<R30935>()) return R30935;
   return 0;
 }
 
-uint32_t validate_HQHELD() { return listed_code_rule(HQHELD, 30916, "This field must contain a valid code."); }
+uint32_t validate_HQHELD() { return listed_code_rule<HQHELD, R30916>(); }
 
 uint32_t validate_ACCDIS1() {
-  handler_report.severity = 0;
-  if (!subject_or_none(ACCDIS1) && rule_reported(30917, SEVERITY_ERROR, "This field must contain a valid KLEM code or XXXX.")) return 30917;
-  if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS1, "XXXX") && rule_reported(30918, SEVERITY_ERROR, "If HQHELD is 31,32,97,98,99 or XX then this field must be XXXX.")) return 30918;
+  const Rules<ACCDIS1> rules;
+  if (!subject_or_none(ACCDIS1) && rules.fail<R30917>()) return R30917;
+  if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS1, "XXXX") && rules.fail<R30918>()) return R30918;
   return 0;
 }
 
 uint32_t validate_ACCDIS2() {
-  handler_report.severity = 0;
-  if (!subject_or_none(ACCDIS2) && rule_reported(30919, SEVERITY_ERROR, "This field must contain a valid KLEM code or XXXX.")) return 30919;
-  if (field_is(ACCDIS1, "XXXX") && !field_is(ACCDIS2, "XXXX") && rule_reported(30920, SEVERITY_ERROR, "If ACCDIS1=XXXX then this field must be XXXX.")) return 30920;
-  if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS2, "XXXX") && rule_reported(30921, SEVERITY_ERROR, "If HQHELD is 31,32,97,98,99 or XX then this field must be XXXX.")) return 30921;
+  const Rules<ACCDIS2> rules;
+  if (!subject_or_none(ACCDIS2) && rules.fail<R30919>()) return R30919;
+  if (field_is(ACCDIS1, "XXXX") && !field_is(ACCDIS2, "XXXX") && rules.fail<R30920>()) return R30920;
+  if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS2, "XXXX") && rules.fail<R30921>()) return R30921;
   return 0;
 }
 
-uint32_t validate_REGBODY() { return listed_code_rule(REGBODY, 30922, "This field must contain a valid code."); }
+uint32_t validate_REGBODY() { return listed_code_rule<REGBODY, R30922>(); }
 
 uint32_t validate_ABLWELSH() {
-  handler_report.severity = 0;
-  if (!field_in_own_list(ABLWELSH) && rule_reported(30923, SEVERITY_ERROR, "This field must contain a valid code.")) return 30923;
-  if (english_scottish_or_northern_irish() && !field_is(ABLWELSH, "X") && rule_reported(30924, SEVERITY_ERROR, "If this institution is English, Scottish or Nothern Irish then this field must be X.")) return 30924;
+  const Rules<ABLWELSH> rules;
+  if (!field_in_own_list(ABLWELSH) && rules.fail<R30923>()) return R30923;
+  if (english_scottish_or_northern_irish() && !field_is(ABLWELSH, "X") && rules.fail<R30924>()) return R30924;
   return 0;
 }
 
 uint32_t validate_DATELEFT() {
-  handler_report.severity = 0;
+  const Rules<DATELEFT> rules;
   const bool open_end = field_date_is(DATELEFT, "31/12/9999");
-  if (!field_is_ymd_date(DATELEFT) && rule_reported(30925, SEVERITY_ERROR, "This field must contain a date in the format YYYYMMDD.")) return 30925;
-  if (outside_reporting_window(DATELEFT) && !open_end && rule_reported(30926, SEVERITY_ERROR, "This field must contain a valid date between 20050731 and 20070731 (inclusive) or 99991231")) return 30926;
-  if (has_left() && open_end && rule_reported(30927, SEVERITY_ERROR, "If LEDEST=01-15, 21,22,31 or 99 then this field must not be 99991231.")) return 30927;
-  if (!open_end && !field_date_is(DATEFHEI, "31/12/9999") && field_unsigned(DATELEFT) < field_unsigned(DATEFHEI) && rule_reported(30928, SEVERITY_ERROR, "If this field <> 99991231 (and DATEFHEI<>99991231) then the date in this field must be equal to or after the date returned in DATEFHEI.")) return 30928;
+  if (!field_is_ymd_date(DATELEFT) && rules.fail<R30925>()) return R30925;
+  if (outside_reporting_window(DATELEFT) && !open_end && rules.fail<R30926>()) return R30926;
+  if (has_left() && open_end && rules.fail<R30927>()) return R30927;
+  if (!open_end && !field_date_is(DATEFHEI, "31/12/9999") && field_unsigned(DATELEFT) < field_unsigned(DATEFHEI) && rules.fail<R30928>()) return R30928;
   return 0;
 }
 
-uint32_t validate_LEDEST() { return listed_code_rule(LEDEST, 30929, "This field must contain a valid code."); }
+uint32_t validate_LEDEST() { return listed_code_rule<LEDEST, R30929>(); }
 
-uint32_t validate_RESACT() { return listed_code_rule(RESACT, 30930, "This field must contain a valid code."); }
+uint32_t validate_RESACT() { return listed_code_rule<RESACT, R30930>(); }
 
 uint32_t validate_UOA() {
-  handler_report.severity = 0;
-  if (!unit_of_assessment_accepted() && rule_reported(30931, SEVERITY_ERROR, "This field must contain a valid code consisting of a two-digit number (in the range 01-11 or 13-69 or 99) or XXX. A numerical code should be followed by a letter in the range A-E or Z.")) return 30931;
-  if (numeric_in_range(RESACT, 1, 2) && field_is(UOA, "XXX") && rule_reported(30932, SEVERITY_ERROR, "If RESACT=1 or 2 then this field must not be XXX.")) return 30932;
+  const Rules<UOA> rules;
+  if (!unit_of_assessment_accepted() && rules.fail<R30931>()) return R30931;
+  if (numeric_in_range(RESACT, 1, 2) && field_is(UOA, "XXX") && rules.fail<R30932>()) return R30932;
   return 0;
 }
 
 uint32_t validate_TOTSAL() {
-  handler_report.severity = 0;
-  if (!field_is(TOTSAL, "9999999") && rule_reported(30933, SEVERITY_ERROR, "This field must contain 9999999.")) return 30933;
+  const Rules<TOTSAL> rules;
+  if (!field_is(TOTSAL, "9999999") && rules.fail<R30933>()) return R30933;
   return 0;
 }
 // clang-format on

@@ -3,8 +3,6 @@
 
 #include "rules.h"
 
-extern FLD person_fields[23];
-extern RuleEntry person_rules[49];
 extern const RecordDefinition person_definition;
 
 namespace person {
@@ -18,8 +16,39 @@ enum Field : uint32_t {
 };
 // clang-format on
 
+// The rules, one enumerator per row of rules.def: R30977 is rule 30977.
+enum Rule : uint32_t {
+#define RULE(number, field, severity, countries, list, short_text, message) R##number = number,
+#include "rules.def"
+#undef RULE
+};
+
+// The rule rows, in the order of the rule table.
+inline constexpr RuleRow rule_rows[] = {
+#define RULE(number, field, severity, countries, list, short_text, message) \
+  {number, field + 1, SEVERITY_##severity, countries, list, short_text, message},
+#include "rules.def"
+#undef RULE
+};
+inline constexpr uint32_t RULE_COUNT = sizeof rule_rows / sizeof rule_rows[0];
+static_assert(rule_rows_well_formed(rule_rows, RULE_COUNT),
+              "a rule row repeats a rule number, breaks the field order, has another severity, "
+              "a short text that is empty, over 32 characters or not plain ASCII, a message "
+              "too long for the report, or countries that are not ascending digits 1 to 4");
+inline constexpr uint32_t FIELD_COUNT = TOTSAL + 1;
+
+// The rules of a field's handler, which it reports by their rows alone:
+// `const Rules<SALREF> rules;` at its start, then `rules.fail<R30977>()`.
+template <Field field>
+using Rules = HandlerRules<rule_rows, RULE_COUNT, field>;
+
 // The whole handler of a field whose one rule is its own valid-entry list.
-uint32_t listed_code_rule(Field field, uint32_t rule, const char *message);
+template <Field field, Rule rule>
+uint32_t listed_code_rule() {
+  const Rules<field> rules;
+  if (!field_in_own_list(field) && rules.template fail<rule>()) return rule;
+  return 0;
+}
 
 // Identification and personal characteristics (identification.cpp)
 uint32_t validate_RECID();
@@ -48,3 +77,6 @@ uint32_t validate_UOA();
 uint32_t validate_TOTSAL();
 
 }  // namespace person
+
+extern FLD person_fields[person::FIELD_COUNT];
+extern RuleEntry person_rules[person::RULE_COUNT];

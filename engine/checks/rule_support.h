@@ -33,7 +33,9 @@ bool rule_ignored(uint32_t rule);
 // Whether the country switch (-g1 to -g4) was given; several may be.
 bool country_chosen(Country country);
 
-enum { SEVERITY_ERROR = 99 };
+// The severities a rule is reported with: an error, or a warning (which the
+// report writes only from -w9 down).
+enum { SEVERITY_ERROR = 99, SEVERITY_WARNING = 9 };
 
 // Bookkeeping of a failing rule: false when the rule was named with -j (the
 // handler goes on with its next rule); otherwise copies the message into

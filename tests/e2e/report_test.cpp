@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e.h"
+#include "person_rules.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ TEST(Report, ShortTextsFromTheShippedFile) {
   dir.write("data.csv", kBadStaffId + "\n");
   RunResult r = dir.run("57025", {"data.csv", "-x"});
   EXPECT_EQ(r.status, 0) << r;
-  EXPECT_NE(r.out.find("Loading 49 Error Strings...Done reading 49 strings.\n\n"),
+  const std::string count = std::to_string(person::RULE_COUNT);
+  EXPECT_NE(r.out.find("Loading " + count + " Error Strings...Done reading " + count +
+                       " strings.\n\n"),
             std::string::npos)
       << r;
   EXPECT_EQ(dir.read("57025.err"),

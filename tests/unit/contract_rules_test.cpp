@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,13 @@ std::vector<Failure> run_handlers_once() {
     uint32_t rule = contract_fields[i].handler();
     if (rule != 0) {
       failures.push_back({i, rule});
+      // The rule returned is the rule whose row was reported.
+      const uint32_t row = rule_row_index(rule_rows, RULE_COUNT, rule);
+      EXPECT_LT(row, RULE_COUNT) << rule;
+      if (row < RULE_COUNT) {
+        EXPECT_STREQ(handler_report.rule_message, rule_rows[row].message) << rule;
+        EXPECT_EQ(handler_report.severity, rule_rows[row].severity) << rule;
+      }
     } else {
       EXPECT_EQ(handler_report.severity, 0u) << contract_fields[i].name;
     }
@@ -538,6 +546,68 @@ TEST(ContractRuleMessages, TextAndSeverityAsReported) {
     EXPECT_EQ(contract_fields[c.field].handler(), c.rule);
     EXPECT_EQ(handler_report.severity, c.severity) << c.rule;
     EXPECT_STREQ(handler_report.rule_message, c.message);
+  }
+}
+
+// Every case of the tables above.
+std::vector<RuleCase> every_case() {
+  std::vector<RuleCase> cases;
+  for (const auto &table :
+       {std::vector<RuleCase>(std::begin(identification_cases), std::end(identification_cases)),
+        std::vector<RuleCase>(std::begin(terms_cases), std::end(terms_cases)),
+        std::vector<RuleCase>(std::begin(salary_cases), std::end(salary_cases)),
+        std::vector<RuleCase>(std::begin(nhs_date_cases), std::end(nhs_date_cases)),
+        std::vector<RuleCase>(std::begin(activity_cases), std::end(activity_cases))})
+    cases.insert(cases.end(), table.begin(), table.end());
+  return cases;
+}
+
+// Every rule of the table fails in some case, under the field of its row, and
+// every failure of a case is of a rule of the failing field.
+TEST(ContractRuleTable, EveryRuleIsReachedByItsField) {
+  const std::vector<RuleCase> cases = every_case();
+  for (const RuleRow &row : rule_rows) {
+    bool reached = false;
+    for (const RuleCase &c : cases)
+      for (const Failure &f : c.failures)
+        reached = reached || f == Failure{row.field - 1, row.rule};
+    EXPECT_TRUE(reached) << row.rule;
+  }
+  for (const RuleCase &c : cases)
+    for (const Failure &f : c.failures) {
+      const uint32_t i = rule_row_index(rule_rows, RULE_COUNT, f.rule);
+      ASSERT_LT(i, RULE_COUNT) << c.name << " " << f.rule;
+      EXPECT_EQ(rule_rows[i].field, f.field + 1) << c.name << " " << f.rule;
+    }
+}
+
+// The rows' countries against the cases, each rerun with the other rules of
+// its field named with -j: a rule checked whatever the country switch fails
+// without one; a rule that needs a switch fails under each of its switches
+// alone, and under no other switch nor without one.
+TEST(ContractRuleTable, CountriesAsTheRowsSay) {
+  const std::vector<RuleCase> cases = every_case();
+  for (const RuleRow &row : rule_rows) {
+    const Failure failure{row.field - 1, row.rule};
+    bool without_switch = false;
+    for (const RuleCase &c : cases) {
+      if (std::find(c.failures.begin(), c.failures.end(), failure) == c.failures.end()) continue;
+      RuleCase alone = c;
+      for (const RuleRow &other : rule_rows)
+        if (other.field == row.field && other.rule != row.rule)
+          alone.ignored.push_back((int32_t)other.rule);
+      for (uint32_t g = 0; g <= COUNTRY_NORTHERN_IRELAND; ++g) {
+        alone.countries = g == 0 ? std::vector<uint32_t>{} : std::vector<uint32_t>{g};
+        load_case(alone);
+        validated_field = failure.field;
+        const bool failed = contract_fields[failure.field].handler() == row.rule;
+        if (g == 0) without_switch = without_switch || failed;
+        if (row.countries[0] == '\0') break;
+        const bool needed = g != 0 && strchr(row.countries, (int)('0' + g)) != nullptr;
+        EXPECT_EQ(failed, needed) << c.name << " under -g" << g;
+      }
+    }
+    EXPECT_EQ(without_switch, row.countries[0] == '\0') << row.rule;
   }
 }
 

@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "valid_records.h"
 
 using namespace person;
 
 namespace {
 
 // A person record that passes every rule with no country switch.
-const char *const BASELINE[23] = {
-    "57025", "0001", "1210010000014", "19700515", "1",    "2826", "10",      "X",
-    "X",     "A",    "20000901",      "01",       "1001", "21",   "F300",    "F100",
-    "01",    "X",    "99991231",      "XX",       "3",    "XXX",  "9999999",
-};
+const char *const *const BASELINE = VALID_PERSON;
 
 struct Change {
   Field field;
@@ -305,7 +302,10 @@ TEST_P(PersonRules, EachCaseReportsItsRule) {
     EXPECT_EQ(run_handler(c, input_type), c.expected) << label;
     EXPECT_EQ(handler_report.severity, c.expected ? 99u : 0u) << label;
     if (c.expected) {
-      EXPECT_NE(handler_report.rule_message[0], '\0') << label;
+      // The rule returned is the rule whose row was reported.
+      const uint32_t row = rule_row_index(rule_rows, RULE_COUNT, c.expected);
+      ASSERT_LT(row, RULE_COUNT) << label;
+      EXPECT_STREQ(handler_report.rule_message, rule_rows[row].message) << label;
     }
   }
 }
@@ -319,10 +319,10 @@ INSTANTIATE_TEST_SUITE_P(InputTypes, PersonRules,
                                                                         : "Fixed");
                          });
 
-// Every rule of the table fails alone in some case, under the field that
-// the table lists it under.
+// Every rule of the table fails alone in some case, under the field of its
+// row.
 TEST(PersonRuleTable, EveryRuleIsReachedByItsField) {
-  for (const RuleEntry &row : person_rules) {
+  for (const RuleRow &row : rule_rows) {
     bool reached = false;
     for (const RuleCase &c : CASES)
       if (c.expected == row.rule) {
@@ -330,6 +330,44 @@ TEST(PersonRuleTable, EveryRuleIsReachedByItsField) {
         EXPECT_EQ(c.field + 1, row.field) << row.rule;
       }
     EXPECT_TRUE(reached) << row.rule;
+  }
+}
+
+// -g<n> and its other spelling -l<n>, in either case.
+bool is_country_switch(const char *s) {
+  return s[0] == '-' && strchr("gGlL", s[1]) != nullptr && s[1] != '\0';
+}
+
+// The rows' countries against the cases, each rerun with the other rules of
+// its field named with -j: a rule checked whatever the country switch fails
+// without one; a rule that needs a switch fails under each of its switches
+// alone, and under no other switch nor without one.
+TEST(PersonRuleTable, CountriesAsTheRowsSay) {
+  const char *const country_switches[] = {nullptr, "-g1", "-g2", "-g3", "-g4"};
+  std::vector<std::string> ignored;
+  for (const RuleRow &row : rule_rows) {
+    bool without_switch = false;
+    for (const RuleCase &c : CASES) {
+      if (c.expected != row.rule) continue;
+      RuleCase alone = c;
+      ignored.clear();
+      for (const RuleRow &other : rule_rows)
+        if (other.field == row.field && other.rule != row.rule)
+          ignored.push_back("-j" + std::to_string(other.rule));
+      for (uint32_t g = 0; g <= 4; ++g) {
+        alone.switches.clear();
+        for (const char *s : c.switches)
+          if (!is_country_switch(s)) alone.switches.push_back(s);
+        for (const std::string &j : ignored) alone.switches.push_back(j.c_str());
+        if (g > 0) alone.switches.push_back(country_switches[g]);
+        const bool failed = run_handler(alone, INPUT_COMMA) == row.rule;
+        if (g == 0) without_switch = without_switch || failed;
+        if (row.countries[0] == '\0') break;
+        const bool needed = g != 0 && strchr(row.countries, (int)('0' + g)) != nullptr;
+        EXPECT_EQ(failed, needed) << row.rule << " under -g" << g;
+      }
+    }
+    EXPECT_EQ(without_switch, row.countries[0] == '\0') << row.rule;
   }
 }
 

@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string short_text_of(uint32_t rule, size_t row) {
-  if (row == 0) return "Exactly thirty-two characters ok";  // fills its slot
-  if (row == 1) return "Short";
-  return "Rule " + std::to_string(rule) + " short";
-}
-
 std::string long_text_of(uint32_t rule) {
   return "Rule " + std::to_string(rule) + ", with commas, and | a bar";
 }
@@ -27,10 +21,18 @@ std::string rule_text_source(const RecordDefinition &definition) {
   std::string text = "# comment line\n\n";
   for (uint32_t i = 0; i < definition.rule_count; ++i) {
     uint32_t rule = definition.rules[i].rule;
-    text +=
-        std::to_string(rule) + " | " + short_text_of(rule, i) + " |  " + long_text_of(rule) + "\n";
+    text += std::to_string(rule) + " |  " + long_text_of(rule) + "\n";
   }
   return text;
+}
+
+// The short text of a rule's row.
+std::string row_short_text(const RecordDefinition &definition, uint32_t rule) {
+  const bool contract = &definition == &contract_definition;
+  const RuleRow *rows = contract ? contract::rule_rows : person::rule_rows;
+  const uint32_t count = contract ? contract::RULE_COUNT : person::RULE_COUNT;
+  const uint32_t i = rule_row_index(rows, count, rule);
+  return i < count ? rows[i].short_text : "";
 }
 
 RunResult build(const WorkDir &dir, const std::string &code, const std::string &source) {
@@ -67,7 +69,7 @@ TEST_P(RuleTextBuilder, RoundTripsThroughTheEngineLoader) {
   load_texts(definition, dir.path());
   for (uint32_t i = 0; i < definition.rule_count; ++i) {
     uint32_t rule = definition.rules[i].rule;
-    EXPECT_EQ(rule_short_text(rule), short_text_of(rule, i)) << rule;
+    EXPECT_EQ(rule_short_text(rule), row_short_text(definition, rule)) << rule;
     EXPECT_EQ(rule_long_text(rule), long_text_of(rule)) << rule;
   }
   EXPECT_STREQ(rule_short_text(12345), "No error for 00003039           ");
@@ -106,12 +108,11 @@ std::string replace_first(std::string text, const std::string &from, const std::
 }
 
 const Refusal refusals[] = {
-    {"ShortTextOf33Characters",
+    {"LongTextOf600Characters",
      [](std::string s) {
-       return replace_first(s, "Exactly thirty-two characters ok",
-                            "Exactly thirty-three characters!!");
+       return replace_first(s, "a bar\n", "a bar" + std::string(564, '.') + "\n");
      },
-     "short text has 33 characters, at most 32 are allowed"},
+     "long text has 600 characters, at most 599 are allowed"},
     {"RepeatedRuleNumber", [](std::string s) { return s + "31016 | Again | Given twice\n"; },
      "rule 31016 repeated (first given on line 3)"},
     {"MissingRule", [](std::string s) { return replace_first(s, "30944 |", "# 30944 |"); },
@@ -119,8 +120,9 @@ const Refusal refusals[] = {
     {"UnknownRule", [](std::string s) { return s + "12345 | Unknown | Not a rule\n"; },
      "rule 12345 is no rule of program 57026"},
     {"MissingColumn", [](std::string s) { return s + "30944 only a number\n"; },
-     "expected RULE | SHORT TEXT | LONG TEXT"},
-    {"DoubleQuoteInText", [](std::string s) { return replace_first(s, "Short |", "Sh\"ort |"); },
+     "expected RULE | LONG TEXT"},
+    {"DoubleQuoteInText",
+     [](std::string s) { return replace_first(s, "with commas", "with \"commas\""); },
      "double quote"},
 };
 
