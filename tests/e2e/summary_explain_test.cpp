@@ -256,5 +256,7 @@ TEST(SummaryOfAFaultyRun, PageAndJsonExplainEachFailure) {
           "\ndamage=leading-zeros,date-form\nallowed=" + std::to_string(codes) +
           "\ncatalogue=rule-30944\nadvice 30944 " + without_leading_zeros(instid) + "=" + meant +
           "\nadvice 30949 " + twelve + "=this staff identifier has 12 characters: " + missing +
-          "\nrecords to fix=" + page_value(page, "failing-records") + ", advice in 2\n");
+          // The sample's ACT1 value with a blank before it.
+          "\nadvice 30989  9=did you mean 9 (Operative and elementary)?" +
+          "\nrecords to fix=" + page_value(page, "failing-records") + ", advice in 3\n");
 }
