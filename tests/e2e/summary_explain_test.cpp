@@ -260,3 +260,57 @@ TEST(SummaryOfAFaultyRun, PageAndJsonExplainEachFailure) {
           "\nadvice 30989  9=did you mean 9 (Operative and elementary)?" +
           "\nrecords to fix=" + page_value(page, "failing-records") + ", advice in 3\n");
 }
+
+const char PERSON_HEADER[] = "Record,ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule\n";
+
+// A person report's failure line of the check-character rule.
+std::string check_character_failure(int line, const char *id) {
+  char text[160];
+  snprintf(text, sizeof text,
+           "%08d,\"%s\",003,STAFFID,030893,0099,\"<%s>\",\"Character 13 of this field must pass "
+           "the checksum test.\"\n",
+           line, id, id);
+  return text;
+}
+
+TEST(SummaryJson, HoldsTheProgressAndTheNamesAsUtf8) {
+  WorkDir dir;
+  dir.write("old.err", std::string(PERSON_HEADER) + check_character_failure(1, "0910022423756") +
+                           check_character_failure(5, "0910022423757"));
+  dir.write("57025.err", std::string(PERSON_HEADER) + check_character_failure(1, "0910022423756") +
+                             check_character_failure(2, "0910022423758"));
+  // The data file's name in UTF-8 and a Latin-1 byte, as a run records it.
+  dir.write("57025.INF",
+            "[Args]\nArg000=57025\nArg001=\xC5\x81\xC3\xB3"
+            "d\xC5\xBA caf\xE9.csv\nArg002=-uc\nArg003=-g3\n"
+            "[Main]\nNumberOfRecords=6\nNumberOfErrors=2\nNumberOfWarnings=0\n");
+  const RunResult made =
+      dir.run("dorv-summary", {"--json", "run.json", "57025.err", "--since", "old.err"});
+  ASSERT_EQ(made.status, 0) << made;
+  const RunResult facts =
+      dir.run_command("python3", {"python3", "-c", R"(
+import json, sys
+try:
+    import jsonschema
+except ImportError:
+    sys.exit(77)
+with open(sys.argv[2], encoding="utf-8") as f:
+    schema = json.load(f)
+with open(sys.argv[1], "rb") as f:
+    summary = json.loads(f.read().decode("utf-8"))
+jsonschema.validate(summary, schema, cls=jsonschema.Draft202012Validator)
+p = summary["progress"]
+sys.stdout.buffer.write(("%s|%s|%d %d %d|%s\n" % (
+    summary["data_file"], summary["countries"][0]["name"], p["fixed"], p["new"],
+    p["still_open"], [f["new"] for r in summary["records_to_fix"]["records"]
+                      for f in r["failures"]])).encode("utf-8"))
+)",
+                                  dir.file("run.json"),
+                                  std::string(SOURCE_DOCS_DIR) + "/summary-json.schema.json"});
+  if (facts.status == 77 || facts.status == 127)
+    GTEST_SKIP() << "python3 with jsonschema is needed to check the JSON summary";
+  ASSERT_EQ(facts.status, 0) << facts;
+  EXPECT_EQ(facts.out,
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA caf\\xE9.csv|Wales|1 1 1|[False, True]\n");
+}

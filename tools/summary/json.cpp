@@ -31,36 +31,6 @@ void putf(Out *o, const char *format, ...) {
   va_end(args);
 }
 
-// The length of the valid UTF-8 sequence at p (at most `left` bytes), or 0
-// when the byte there does not start one: overlong forms, surrogates and
-// code points above U+10FFFF are not valid.
-size_t utf8_length(const unsigned char *p, size_t left) {
-  const unsigned char c = p[0];
-  size_t n;
-  unsigned long cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (left < n) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (p[i] & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return n;
-}
-
 // A JSON string of the text.
 void string(Out *o, const char *text) {
   if (!o->ok) return;

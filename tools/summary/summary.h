@@ -359,5 +359,9 @@ bool write_page(FILE *page, const RunModel *model);
 // Writes the JSON summary, what the page shows; false when a write failed.
 bool write_json(FILE *json, const RunModel *model);
 
+// The length of the UTF-8 sequence at text (at most left bytes), 0 when it
+// is not one.
+size_t utf8_length(const unsigned char *text, size_t left);
+
 // Copies at most size - 1 characters and terminates the copy.
 void copy_bounded(char *to, size_t size, const char *from, size_t length);
