@@ -1,10 +1,12 @@
-// The summary's advice on a failing value: the allowed code it was most
+// The summary's advice on a failing value (the allowed code it was most
 // likely meant to be, only when one code is the nearest, and never a guess
-// at a staff identifier's check character.
+// at a staff identifier's check character) and the damage it names for a
+// whole file from its failures.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "explain.h"
 
@@ -30,7 +32,7 @@ void read_tables(const char *valid_entries, const char *rule_meta) {
   fclose(f);
 }
 
-class NearMissTest : public testing::Test {
+class Explain : public testing::Test {
  protected:
   void SetUp() override {
     // Out of order and quoted in places, as an edited file may be.
@@ -54,7 +56,7 @@ std::string advice(uint32_t rule, const char *field, const char *value) {
   return text;
 }
 
-TEST_F(NearMissTest, NamesOnlyTheOneNearestCode) {
+TEST_F(Explain, NamesOnlyTheOneNearestCode) {
   struct Case {
     uint32_t rule;
     const char *field, *value, *expected;
@@ -82,7 +84,7 @@ TEST_F(NearMissTest, NamesOnlyTheOneNearestCode) {
     EXPECT_EQ(advice(c.rule, c.field, c.value), c.expected) << c.field << " <" << c.value << ">";
 }
 
-TEST_F(NearMissTest, TwelveCharacterStaffIdentifierLacksItsCheckCharacter) {
+TEST_F(Explain, TwelveCharacterStaffIdentifierLacksItsCheckCharacter) {
   EXPECT_EQ(advice(30949, "STAFFID", "091144662337"),
             "this staff identifier has 12 characters: the 13th, its check character, is missing");
   EXPECT_EQ(advice(30949, "STAFFID", "XX1144060517"), advice(30949, "STAFFID", "091144662337"));
@@ -107,6 +109,86 @@ TEST(RuleMetaFile, RefusesWhatIsNotOne) {
     EXPECT_NE(message[0], '\0') << text;
     fclose(f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The findings of a scan of the failures, "kind: text" a line.
+struct Failure {
+  unsigned long line;
+  uint32_t rule;
+  const char *field, *value;
+};
+
+std::string findings(const std::vector<Failure> &failures, unsigned long records) {
+  static DamageScan scan;
+  damage_start(&scan, &entries, &meta);
+  for (const Failure &f : failures) damage_failure(&scan, f.line, f.rule, f.field, f.value);
+  damage_finish(&scan, records);
+  std::string text;
+  for (int i = 0; i < scan.finding_count; ++i)
+    text += std::string(scan.findings[i].id) + ": " + scan.findings[i].text + "\n";
+  return text;
+}
+
+TEST_F(Explain, DatesInAnotherFormAreReadDayFirst) {
+  const struct {
+    const char *value, *fix;  // "" when it is no date
+  } cases[] = {
+      {"31/07/2007", "20070731"},
+      {"1/7/2007", "20070701"},
+      {"31-07-2007", "20070731"},
+      {"31.07.2007", "20070731"},
+      {"2007-07-31", "20070731"},
+      {"07/31/2007", "20070731"},
+      {"13/13/2007", ""},
+      {"20070731", ""},
+      {"31/07/07", ""},
+      {"31/07-2007", ""},
+      {"", ""},
+  };
+  for (const auto &c : cases) {
+    const std::string found = findings({{4, 30985, "STARTCON", c.value}}, 10);
+    if (c.fix[0] == '\0')
+      EXPECT_EQ(found, "") << c.value;
+    else
+      EXPECT_NE(found.find(std::string("date-form: 1 record holds dates in another form than "
+                                       "YYYYMMDD (STARTCON ") +
+                           c.value + ": " + c.fix + ")"),
+                std::string::npos)
+          << c.value << ": " << found;
+  }
+}
+
+TEST_F(Explain, EveryRecordFailingTheSameRulesNamesItsLikelyCause) {
+  // The country's rule in every record, the record code in every record, a
+  // rule of neither kind in every record, and one record that passes.
+  const std::vector<Failure> country = {
+      {1, 30965, "GRADE", "Q"}, {2, 30965, "GRADE", "Q"}, {3, 30965, "GRADE", "Q"}};
+  const std::vector<Failure> program = {{1, 30941, "RECID", "57026"},
+                                        {1, 30965, "GRADE", "Q"},
+                                        {2, 30941, "RECID", "57026"},
+                                        {3, 30941, "RECID", "57026"}};
+  const std::vector<Failure> other = {
+      {1, 31022, "SALREF", "1"}, {2, 31022, "SALREF", "1"}, {3, 31022, "SALREF", "1"}};
+  EXPECT_NE(findings(country, 3)
+                .find("same-rules: Every one of the 3 records fails the same 1 "
+                      "rule (030965 GRADE): one cause for the whole file, most "
+                      "likely the wrong program for the file or the wrong "
+                      "country. These rules depend on the country"),
+            std::string::npos);
+  EXPECT_NE(findings(program, 3)
+                .find("(030941 RECID): one cause for the whole file, most likely "
+                      "the wrong program for the file or the wrong country. The "
+                      "record code fails in every record"),
+            std::string::npos);
+  EXPECT_NE(findings(other, 3).find("Check that the file was checked by the program of its "
+                                    "records"),
+            std::string::npos);
+  EXPECT_EQ(findings(country, 4), "");  // a record without the failure
+  EXPECT_EQ(findings({{1, 30965, "GRADE", "Q"}, {2, 30965, "GRADE", "Q"}}, 2), "");
 }
 
 }  // namespace
