@@ -314,3 +314,35 @@ sys.stdout.buffer.write(("%s|%s|%d %d %d|%s\n" % (
             "\xC5\x81\xC3\xB3"
             "d\xC5\xBA caf\\xE9.csv|Wales|1 1 1|[False, True]\n");
 }
+
+TEST(SummaryJson, GoesWhereTheCommandLineSays) {
+  const struct {
+    std::vector<std::string> args;
+    const char *json;  // the file written
+  } cases[] = {
+      {{"57025.err", "--json"}, "57025.json"},
+      {{"--json", "57025.err"}, "57025.json"},
+      {{"57025.err", "--json", "out.json"}, "out.json"},
+      {{"--json", "out.json", "57025.err"}, "out.json"},
+      {{"--json", "-oout.html", "57025.err"}, "57025.json"},
+  };
+  for (const auto &c : cases) {
+    WorkDir dir;
+    dir.write("57025.err",
+              std::string(PERSON_HEADER) + check_character_failure(1, "0910022423756"));
+    const RunResult made = dir.run("dorv-summary", c.args);
+    ASSERT_EQ(made.status, 0) << made;
+    EXPECT_EQ(dir.read(c.json).compare(0, 21, "{\n\"schema_version\": 1"), 0) << made;
+  }
+  // Never over the report or the page.
+  WorkDir dir;
+  dir.write("57025.err", std::string(PERSON_HEADER));
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"57025.err", "--json", "57025.err"},
+        std::vector<std::string>{"57025.err", "--json", "57025.html"},
+        std::vector<std::string>{"57025.err", "--json", "--json"}}) {
+    const RunResult refused = dir.run("dorv-summary", args);
+    EXPECT_NE(refused.status, 0) << refused;
+    EXPECT_EQ(dir.read("57025.err"), PERSON_HEADER);
+  }
+}
