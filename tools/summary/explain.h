@@ -1,9 +1,9 @@
 // What the summary explains beyond the report itself: the codes a list rule
-// allows (from the valid-entries file beside the report; which rules check a
-// list the rule metadata file says), the allowed code a failing value was most likely meant to
-// be, and the damage an export does to a whole file (a header row, codes
-// that lost their leading zeros, dates in another form, a byte-order mark,
-// tabs, the wrong program or country).
+// allows (from the valid-entries file beside the report; the rule metadata
+// file says which rules check a list), the allowed code a failing value was
+// most likely meant to be, and the damage an export does to a whole file (a
+// header row, codes that lost their leading zeros, dates in another form, a
+// byte-order mark, tabs, the wrong program or country).
 //
 // All of it is held in fixed tables filled once, so that nothing grows with
 // the length of the report.
@@ -17,7 +17,8 @@
 
 // The valid-entries file: one code a line, "FIELD,CODE,DESCRIPTION", the
 // columns in double quotes or not. Its entries are kept sorted by field and
-// code, each field's codes one run of the table.
+// code, each field's codes one run of the table. A code longer than any
+// field is passed over, as no value could be it.
 constexpr int VALID_ENTRIES_MAX = 4096;  // the shipped files hold about 500 and 650
 constexpr size_t CODE_MAX = 20;          // the longest field of either record
 constexpr size_t CODE_TEXT_MAX = 120;

@@ -12,7 +12,8 @@ namespace {
 constexpr size_t TABLE_LINE_MAX = 1024;
 
 // One comma-separated column at *p, its double quotes undone, copied into
-// the buffer; *p moves past the column and its comma.
+// the buffer (of at least one byte) as far as it fits; *p moves past the
+// column and its comma.
 void next_column(const char **p, char *to, size_t size) {
   const char *c = *p;
   size_t n = 0;
@@ -32,7 +33,7 @@ void next_column(const char **p, char *to, size_t size) {
     if (n + 1 < size) to[n++] = *c;
     ++c;
   }
-  to[size > 0 ? n : 0] = '\0';
+  to[n] = '\0';
   while (*c != '\0' && *c != ',') ++c;  // text after a closing quote
   if (*c == ',') ++c;
   *p = c;
