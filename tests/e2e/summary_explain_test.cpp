@@ -150,15 +150,27 @@ INSTANTIATE_TEST_SUITE_P(
                "Every one of the 12 records fails the same "}),
     [](const testing::TestParamInfo<Damage> &i) { return std::string(i.param.name); });
 
-TEST(SummaryDamage, NoneForAFileWithOnlyItsOwnFaults) {
-  WorkDir dir;
-  const RunResult made =
-      summarise_run(dir, "57026", shipped_file("sample-contract-mistakes.csv"), {"-g1"}, {});
-  ASSERT_EQ(made.status, 0) << made;
-  // The mistakes sample's one date in another form is its only damage.
-  const std::string page = dir.read("57026.html");
-  EXPECT_EQ(page.find("<li id=\"damage-"), page.find("<li id=\"damage-date-form\">"));
-  EXPECT_EQ(page.find("<li id=\"damage-", page.find("<li id=\"damage-") + 1), std::string::npos);
+TEST(SummaryDamage, NamesNothingMoreForFilesWithTheirOwnFaults) {
+  const struct {
+    const char *sample;
+    std::vector<std::string> kinds;
+  } cases[] = {
+      {"sample-contract.csv", {}},
+      // The mistakes sample's one date in another form is its only damage.
+      {"sample-contract-mistakes.csv", {"date-form"}},
+  };
+  for (const auto &c : cases) {
+    WorkDir dir;
+    const RunResult made = summarise_run(dir, "57026", shipped_file(c.sample), {"-g1"}, {});
+    ASSERT_EQ(made.status, 0) << made;
+    const std::string page = dir.read("57026.html");
+    const std::regex finding("<li id=\"damage-([a-z-]+)\">");
+    std::vector<std::string> kinds;
+    for (std::sregex_iterator i(page.begin(), page.end(), finding), end; i != end; ++i)
+      kinds.push_back((*i)[1]);
+    EXPECT_EQ(kinds, c.kinds) << c.sample;
+    EXPECT_EQ(page.find("<ul id=\"damage\">") == std::string::npos, c.kinds.empty()) << c.sample;
+  }
 }
 
 }  // namespace
