@@ -896,6 +896,100 @@ TEST(SummaryPage, ShowsUtf8AsItIsAndEscapesOtherBytes) {
   }
 }
 
+// The verdict of runs written by hand: warnings do not block a file, and the
+// rules a run without a country did not check come from the rule metadata,
+// which the page can do without but a file named with -r must be.
+struct HandWrittenRun {
+  const char *name;
+  const char *country;   // the run's switch, "" for none
+  const char *metadata;  // 57025rm.csv beside the report, null for none
+  std::vector<std::string> switches;
+  int status;
+  const char *out;
+  const char *err;
+  const char *shown;  // on the page
+};
+
+class SummaryOfHandWrittenRun : public testing::TestWithParam<HandWrittenRun> {};
+
+TEST_P(SummaryOfHandWrittenRun, GivesItsVerdict) {
+  const HandWrittenRun &h = GetParam();
+  WorkDir dir;
+  dir.write("57025.err",
+            std::string(PERSON_HEADER) +
+                "00000002,\"0910022423756\",004,BIRTHDTE,030896,0009,\"<19000101>\",\"Old.\"\n");
+  dir.write("57025.INF", std::string("[Args]\nArg000=57025\nArg001=data.csv\nArg002=-uc\n") +
+                             (h.country[0] ? std::string("Arg003=") + h.country + "\n" : "") +
+                             "[Main]\nNumberOfRecords=3\nNumberOfErrors=0\nNumberOfWarnings=1\n");
+  if (h.metadata) dir.write("57025rm.csv", h.metadata);
+  dir.write("bad.csv", "rule,field,name,severity,list\n");
+  std::vector<std::string> args = h.switches;
+  args.insert(args.begin(), "57025.err");
+  RunResult r = summarise(dir, args);
+  EXPECT_EQ(r.status, h.status) << r;
+  EXPECT_EQ(r.out, h.out);
+  EXPECT_EQ(r.err, h.err);
+  EXPECT_EQ(dir.exists("57025.html"), h.status == 0);
+  if (h.status == 0) {
+    EXPECT_NE(dir.read("57025.html").find(h.shown), std::string::npos) << h.shown;
+  }
+}
+
+const char ONE_COUNTRY_RULE[] =
+    "rule,field,name,severity,countries,list\n30924,18,ABLWELSH,error,"
+    "124,\n30893,3,STAFFID,error,,\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SummaryOfHandWrittenRun,
+    testing::Values(
+        HandWrittenRun{"WarningsDoNotBlock",
+                       "-G2",
+                       nullptr,
+                       {},
+                       0,
+                       "Ready to submit, with 1 warning\n",
+                       "",
+                       "<p class=\"ready\" id=\"verdict\"><strong>Ready to submit, with 1 "
+                       "warning</strong>. The run finished and found no error in its 3 records "
+                       "under -g2 (Scotland); its warnings are listed below, to look over.</p>"},
+        HandWrittenRun{"NoCountryNoMetadata",
+                       "",
+                       nullptr,
+                       {},
+                       0,
+                       "No country was chosen: the rules that depend on it were not checked; run "
+                       "again with -g1 England, -g2 Scotland, -g3 Wales or -g4 Northern Ireland\n",
+                       "",
+                       "id=\"unchecked-unknown\">The rule metadata file 57025rm.csv could not "
+                       "be read, so the page cannot name the rules"},
+        HandWrittenRun{"NoCountryMetadataNamed",
+                       "-g6",
+                       nullptr,
+                       {"-rmeta.csv"},
+                       1,
+                       "",
+                       "dorv-summary: meta.csv: cannot open the rule metadata\n",
+                       ""},
+        HandWrittenRun{"NoCountryMetadataBeside",
+                       "",
+                       ONE_COUNTRY_RULE,
+                       {},
+                       0,
+                       "No country was chosen: 1 rule was not checked; run again with -g1 "
+                       "England, -g2 Scotland, -g3 Wales or -g4 Northern Ireland\n",
+                       "",
+                       "so it did not check the 1 rule below (of the 2 rules of the record)"},
+        HandWrittenRun{"MetadataOfAnotherLayout",
+                       "-g1",
+                       ONE_COUNTRY_RULE,
+                       {"-r", "bad.csv"},
+                       1,
+                       "",
+                       "dorv-summary: bad.csv, line 1: not the header "
+                       "rule,field,name,severity,countries,list\n",
+                       ""}),
+    [](const testing::TestParamInfo<HandWrittenRun> &i) { return std::string(i.param.name); });
+
 // The lines of a text, each with its line end.
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
@@ -953,8 +1047,9 @@ TEST(SummaryPage, CountsTheProgressSinceTheLastCheck) {
   EXPECT_EQ(page.find("record-00000001"), std::string::npos);
 }
 
-// What --since refuses: an earlier report of the other program, and one with
-// more different failures than the comparison holds.
+// What --since refuses: an earlier report of the other program, a page over
+// the earlier report, and one with more different failures than the
+// comparison holds; an empty one it passes over.
 TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
   WorkDir dir;
   dir.write("57025.err", std::string(PERSON_HEADER) + PERSON_LINE);
@@ -968,6 +1063,22 @@ TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
             "dorv-summary: contract.err: not a report of the same program as 57025.err (it "
             "is a report of 57026)\n");
   EXPECT_FALSE(dir.exists("57025.html"));
+  // An empty earlier report (its run stopped during its start) gives nothing
+  // to compare, and the page says so.
+  dir.write("empty.err", "");
+  r = summarise(dir, {"57025.err", "--since", "empty.err"});
+  EXPECT_EQ(r.status, 0) << r;
+  const std::string page = dir.read("57025.html");
+  EXPECT_NE(page.find("id=\"earlier-empty\">The earlier report empty.err is empty"),
+            std::string::npos);
+  EXPECT_EQ(page.find("Since the last check"), std::string::npos);
+  dir.remove("57025.html");
+  // Nor is the page written over the earlier report.
+  const std::string earlier = dir.read("contract.err");
+  r = summarise(dir, {"57025.err", "--since", "contract.err", "-o", "./contract.err"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err, "dorv-summary: ./contract.err: the page would replace the earlier report\n");
+  EXPECT_EQ(dir.read("contract.err"), earlier);
   // One failure of each of 196,609 staff identifiers.
   std::string many = PERSON_HEADER;
   char line[128];
@@ -982,6 +1093,35 @@ TEST(SummaryPage, RefusesAnEarlierReportItCannotCompare) {
             "dorv-summary: many.err, line 196610: more different failures than the 196608 "
             "that the progress can compare\n");
   EXPECT_FALSE(dir.exists("57025.html"));
+}
+
+// The records to fix share a pool of 20,000 failures: a record that no longer
+// fits it says how many of its failures are left out, and the records after
+// it are counted, not listed.
+TEST(SummaryPage, KeepsTheRecordsToFixWithinTheirPool) {
+  std::string report = PERSON_HEADER;
+  char line[128];
+  const int records = 900, failures_each = 24;
+  for (int r = 1; r <= records; ++r)
+    for (int f = 1; f <= failures_each; ++f) {
+      snprintf(line, sizeof line, "%08d,\"%013d\",%03d,F%d,030893,0099,\"<x>\",\"T\"\n", r, r, f,
+               f);
+      report += line;
+    }
+  WorkDir dir;
+  dir.write("57025.err", report);
+  RunResult r = summarise(dir, {"57025.err"});
+  ASSERT_EQ(r.status, 0) << r;
+  const std::string page = dir.read("57025.html");
+  // 833 records of 24 and 8 failures of the 834th fill the pool.
+  EXPECT_EQ(occurrences(page, "<tr class=\"record\""), 834u);
+  EXPECT_EQ(occurrences(page, "<tr class=\"failure\">"), 20000u);
+  const size_t last = page.find("<tr class=\"record\" id=\"record-00000834\">");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(page.find("<tr><td colspan=\"4\">and 16 more failures of this record</td></tr>", last),
+            std::string::npos);
+  EXPECT_NE(page.find("The first 834 records are listed; 66 more records have failures."),
+            std::string::npos);
 }
 
 // 100,000 failures: the page keeps its charts and tables aggregated, its
@@ -1002,8 +1142,8 @@ TEST(SummaryPage, LargeReportGivesASmallPageWithTheRightCounts) {
   EXPECT_LT(page.size(), page_bound);
   // The records to fix: the first thousand in full, then how many more.
   EXPECT_EQ(occurrences(page, "<tr class=\"record\""), 1000u);
-  EXPECT_NE(page.find("The first 1000 records in full; " + std::to_string(report.records - 1000) +
-                      " more records have failures."),
+  EXPECT_NE(page.find("The first 1000 records are listed; " +
+                      std::to_string(report.records - 1000) + " more records have failures."),
             std::string::npos);
 }
 

@@ -317,17 +317,23 @@ void write_records(Out *o, const RunModel &m) {
   put(o, w.record_count > 0 ? "\n]}" : "]}");
 }
 
-// The progress since the earlier report, when --since gave one.
+// The progress since the earlier report, when --since named one.
 void write_progress(Out *o, const RunModel &m) {
   const Progress &g = m.progress;
-  if (!g.asked) {
+  if (!g.asked && !g.earlier_empty) {
     put(o, "\n");
     return;
   }
   put(o, ",\n\"progress\": {");
   string_member(o, "since", m.source.previous_name, ", ");
-  putf(o, "\"fixed\": %lu, \"new\": %lu, \"still_open\": %lu, \"rules\": [", g.fixed, g.added,
-       g.open);
+  // An empty earlier report leaves nothing to compare with.
+  if (g.earlier_empty) {
+    put(o, "\"earlier_empty\": true}\n");
+    return;
+  }
+  putf(o,
+       "\"earlier_empty\": false, \"fixed\": %lu, \"new\": %lu, \"still_open\": %lu, \"rules\": [",
+       g.fixed, g.added, g.open);
   int order[PROGRESS_RULES_MAX];
   for (int i = 0; i < g.rule_count; ++i) order[i] = i;
   std::sort(order, order + g.rule_count,

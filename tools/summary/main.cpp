@@ -270,6 +270,11 @@ int main(int argc, char **argv) {
       fprintf(stderr, "dorv-summary: %s: cannot open the earlier report\n", previous.c_str());
       return EXIT_FAILED;
     }
+    if (output_replaces(earlier, page, json, "earlier report")) {
+      fclose(earlier);
+      fclose(in);
+      return EXIT_FAILED;
+    }
     const FailureSink keys = previous_sink(&model);
     const bool earlier_read =
         read_report(earlier, &previous_summary, &keys, message, sizeof message);
@@ -279,6 +284,12 @@ int main(int argc, char **argv) {
       fprintf(stderr, "dorv-summary: %s, %s\n", previous.c_str(), message);
       return EXIT_FAILED;
     }
+    // The earlier run stopped during its start: there is nothing to compare
+    // with, which the page says.
+    if (!previous_summary.has_header) {
+      model.progress.asked = false;
+      model.progress.earlier_empty = true;
+    }
   }
   const FailureSink worklist = worklist_sink(&model);
   const bool read = read_report(in, &report_summary, &worklist, message, sizeof message);
@@ -287,13 +298,15 @@ int main(int argc, char **argv) {
     fprintf(stderr, "dorv-summary: %s, %s\n", report.c_str(), message);
     return EXIT_FAILED;
   }
+  // An empty report (a run that stopped during its start) has no failures to
+  // compare: its page says only that the run did not finish.
+  if (!report_summary.has_header) model.progress.asked = false;
   if (model.progress.asked) {
-    if (previous_summary.kind != report_summary.kind || !previous_summary.has_header) {
+    if (previous_summary.kind != report_summary.kind) {
       fprintf(stderr, "dorv-summary: %s: not a report of the same program as %s (%s)\n",
               previous.c_str(), report.c_str(),
-              !previous_summary.has_header               ? "it is empty"
-              : previous_summary.kind == RECORD_CONTRACT ? "it is a report of 57026"
-                                                         : "it is a report of 57025");
+              previous_summary.kind == RECORD_CONTRACT ? "it is a report of 57026"
+                                                       : "it is a report of 57025");
       return EXIT_FAILED;
     }
     finish_progress(&model, &previous_summary);

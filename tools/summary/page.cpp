@@ -546,20 +546,18 @@ const char *tone_class(Tone tone) {
   }
 }
 
-// The countries whose switches the run was given, as "-g1 (England)".
+// Countries as their switches and names: "-g1 (England) and -g3 (Wales)".
 const char *const COUNTRIES[] = {"England", "Scotland", "Wales", "Northern Ireland"};
 
 void write_countries(Page *p, unsigned countries) {
-  int written = 0;
   int count = 0;
   for (int d = 0; d < 4; ++d) count += (countries >> d) & 1;
+  int written = 0;
   for (int d = 0; d < 4; ++d) {
     if (!((countries >> d) & 1)) continue;
-    if (written > 0)
-      put(p, ++written == count ? " and " : ", ");
-    else
-      ++written;
+    if (written > 0) put(p, written == count - 1 ? " and " : ", ");
     putf(p, "-g%d (%s)", d + 1, COUNTRIES[d]);
+    ++written;
   }
 }
 
@@ -568,7 +566,7 @@ const char CHOOSE_COUNTRY[] =
     "-g3 Wales or -g4 Northern Ireland.";
 
 // The explanation after the verdict line of a run that finished.
-void write_finished_verdict(Page *p, const Verdict &v) {
+void write_finished_verdict(Page *p, const Verdict &v, const ReportSummary &s) {
   put(p, "<strong>");
   write_text(p, v.line);
   put(p, "</strong>. ");
@@ -595,9 +593,12 @@ void write_finished_verdict(Page *p, const Verdict &v) {
       putf(p, "The run finished and checked its %lu %s under ", v.records,
            plural(v.records, "record", "records"));
       write_countries(p, v.countries);
-      put(p,
-          ": fix the records listed under <a href=\"#records-to-fix\">Records to fix</a>, and "
-          "check the file again.");
+      if (s.rule_count > 0)
+        put(p,
+            ": fix the records listed under <a href=\"#records-to-fix\">Records to fix</a>, and "
+            "check the file again.");
+      else
+        put(p, ": fix the lines listed under Data structure errors, and check the file again.");
       break;
     default:
       putf(p, "The run finished and found no error in its %lu %s under ", v.records,
@@ -674,7 +675,7 @@ void write_verdict(Page *p, const RunModel &m) {
       write_lines_named(p, s);
       break;
     default:
-      write_finished_verdict(p, v);
+      write_finished_verdict(p, v, s);
       break;
   }
   const Progress &g = m.progress;
@@ -698,8 +699,11 @@ void write_unchecked_rules(Page *p, const RunModel &m) {
     put(p, "</p>\n");
     return;
   }
-  putf(p, "<p>The run was given no country switch, so these %d of the %d rules were not checked. ",
-       meta.country_rule_count, meta.rule_count);
+  putf(p,
+       "<p>The run was given no country switch, so it did not check the %d %s below (of the %d "
+       "rules of the record). ",
+       meta.country_rule_count, plural((unsigned long)meta.country_rule_count, "rule", "rules"),
+       meta.rule_count);
   put(p, CHOOSE_COUNTRY);
   put(p,
       "</p>\n<table id=\"unchecked-rules\">\n<tr><th>Rule</th><th>Severity</th><th>Field</th>"
@@ -765,7 +769,7 @@ void write_worklist(Page *p, const RunModel &m) {
   const unsigned long more = s.failing_records - (unsigned long)w.record_count;
   if (more > 0)
     putf(p,
-         "<p class=\"more\" id=\"records-more\">The first %d records in full; %lu more %s "
+         "<p class=\"more\" id=\"records-more\">The first %d records are listed; %lu more %s "
          "failures.</p>\n",
          w.record_count, more, plural(more, "record has", "records have"));
 }
@@ -832,6 +836,13 @@ void write_notes(Page *p, const RunModel &m) {
            "or the run left failures out of the report with -w.</p>\n",
            errors, warnings);
     }
+  }
+  if (m.progress.earlier_empty) {
+    put(p, "<p class=\"note\" id=\"earlier-empty\">The earlier report ");
+    write_text(p, src.previous_name);
+    put(p,
+        " is empty: its run stopped during its start, so there is nothing to compare this run "
+        "with.</p>\n");
   }
   if (src.long_text_name[0] != '\0') {
     int missing = 0;

@@ -277,7 +277,8 @@ struct ProgressRule {
 };
 
 struct Progress {
-  bool asked;  // --since was given
+  bool asked;          // --since was given, and both reports can be compared
+  bool earlier_empty;  // the earlier report is empty: nothing to compare
   int key_count;
   FailureKey keys[PROGRESS_SLOTS];
   unsigned long fixed, added, open;
