@@ -110,3 +110,4 @@ uint32_t validate_CCPROP3();
 
 extern FLD contract_fields[contract::FIELD_COUNT];
 extern RuleEntry contract_rules[contract::RULE_COUNT];
+extern const char *const contract_valid_record[contract::FIELD_COUNT];

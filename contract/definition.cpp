@@ -34,6 +34,21 @@ RuleEntry contract_rules[RULE_COUNT] = {
 
 // clang-format on
 
+// A contract that passes every rule with no country switch when each list of
+// the valid-entries file holds the record's value of its field: a 2A
+// (clinical) activity in the first group, the other groups absent, a salary
+// in SALREF. The tests and their smallest code lists start from it.
+const char *const contract_valid_record[FIELD_COUNT] = {
+    "57026",   "0001",     "A",        "XX10010000011",
+    "C1",      "1",        "1",        "1",
+    "100.0",   "X",        "01",       "1",
+    "01",      "100.0",    "01",       "XXX",
+    "0030000", "1",        "01",       "01",
+    "XXXX",    "20010801", "20070731", "2A",
+    "05",      "100.0",    "XX",       "XX",
+    "XXXXX",   "XX",       "XX",       "XXXXX",
+};
+
 const RecordDefinition contract_definition = {
     "57026",        26,      FIELD_COUNT, contract_fields,       RULE_COUNT,
     contract_rules, STAFFID, "1.2",       "2007-08-31 10:04:56",

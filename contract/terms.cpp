@@ -8,7 +8,6 @@
 
 namespace contract {
 
-
 // What the rules of ACEMPFUN, TCHWLH and GRADE ask of the three activities,
 // worked out once for the line that the run driver holds.
 enum ActivityFact { FACT_2A_CONTRACT, FACT_ACTIVITIES_IN_SET };

@@ -394,31 +394,14 @@ void choose_line_options(uint8_t h0, uint8_t h1) {
     run_options.batch_number = 7;
     apply_batch_settings();
   }
-  switch ((h0 >> 4) & 7) {
-    case 1:
-      run_options.verbose = 1;
-      break;
-    case 2:
-      run_options.raw_output = 1;
-      break;
-    case 3:
-      run_options.database_format = 1;
-      break;
-    case 4:
-      run_options.output_type = OUTPUT_COMMA;
-      break;
-    case 5:
-      run_options.output_type = OUTPUT_FIXED;
-      break;
-    case 6:
-      run_options.output_type = OUTPUT_TAB, run_options.verbose = 1;
-      break;
-    case 7:
-      run_options.warning_level = 0;
-      break;
-    default:
-      break;
-  }
+  // 1 -v, 2 to 6 the first report layouts (0 is the plain one), 7 -w0.
+  const uint32_t choice = (h0 >> 4) & 7;
+  if (choice == 1)
+    run_options.verbose = 1;
+  else if (choice == 7)
+    run_options.warning_level = 0;
+  else if (choice >= 2 && choice - 2 < LAYOUT_PLAIN)
+    choose_report_layout(report_layouts[choice - 2]);
   run_options.explain = (h0 & 128) || run_options.batch_mode ? 1 : 0;
   for (uint32_t c = 1; c <= 6; ++c) run_options.country[c] = (h1 >> (c - 1)) & 1;
   if (h1 & 64) run_options.max_warnings = 2;

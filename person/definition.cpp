@@ -30,6 +30,16 @@ RuleEntry person_rules[RULE_COUNT] = {
 
 // clang-format on
 
+// A person that passes every rule with no country switch when each list of
+// the valid-entries file holds the record's value of its field: no date of
+// leaving, subjects F300 and F100 (which the subject codes must hold). The
+// tests and their smallest code lists start from it.
+const char *const person_valid_record[FIELD_COUNT] = {
+    "57025", "0001", "1210010000014", "19700515", "1",    "2826", "10",      "X",
+    "X",     "A",    "20000901",      "01",       "1001", "21",   "F300",    "F100",
+    "01",    "X",    "99991231",      "XX",       "3",    "XXX",  "9999999",
+};
+
 const RecordDefinition person_definition = {
     "57025",      25,      FIELD_COUNT, person_fields,         RULE_COUNT,
     person_rules, STAFFID, "1.4",       "2007-08-31 10:04:34",

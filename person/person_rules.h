@@ -80,3 +80,4 @@ uint32_t validate_TOTSAL();
 
 extern FLD person_fields[person::FIELD_COUNT];
 extern RuleEntry person_rules[person::RULE_COUNT];
+extern const char *const person_valid_record[person::FIELD_COUNT];

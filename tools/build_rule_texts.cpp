@@ -12,11 +12,13 @@
 //                 checks, from the rule set's rows.
 //
 // Usage: build_rule_texts <record code> <rule-text file> <output directory>
-//                         [<valid-entries file> <catalogue>]
+//                         [<valid-entries file> <catalogue>
+//                          [<manual template> <manual page>]]
 //
-// With the last two it also writes the catalogue of the rules, a Markdown
-// page of every rule with its texts, countries and code list, the codes taken
-// from the valid-entries file.
+// With the valid-entries file and a name it also writes the catalogue of the
+// rules, a Markdown page of every rule with its texts, countries and code
+// list, the codes taken from the valid-entries file; with the template of the
+// manual pages and a name, the program's manual page.
 //
 // The rule-text file holds one rule per line, "RULE | LONG TEXT"; lines
 // that begin with '#' and empty lines are passed over (the file documents
@@ -352,13 +354,71 @@ bool catalogue_file(const Source &source, const std::string &valid_entries, std:
   return true;
 }
 
+// The manual page of the program, from the template of both programs' pages
+// (man/validator.1.in): its @NAME@ words replaced by the definition's facts,
+// and of the lines that begin with @ and a program's code and a blank, those
+// of this program without their mark; the lines that begin with @# are left
+// out. False for a word the template does not know.
+bool manual_page(const Program &program, const std::string &template_path, std::string *out) {
+  const RecordDefinition *d = program.definition;
+  const std::string code = d->record_code;
+  const Program other = program_of(code == "57026" ? "57025" : "57026");
+  uint64_t line_length = 0;
+  for (uint32_t i = 0; i < d->field_count; ++i) line_length += d->fields[i].length;
+  std::string alternate = code;
+  alternate[2] = '1';  // the report name of -g6
+  const std::string words[][2] = {
+      {"CODE", code},
+      {"OTHER", other.definition->record_code},
+      {"RECORDS", program.records},
+      {"FIELDS", std::to_string(d->field_count)},
+      {"RECORD_NUMBER", std::to_string(d->record_number)},
+      {"RULES_VERSION", d->rules_version},
+      {"LINE_LENGTH", std::to_string(line_length)},
+      {"ALTERNATE", alternate},
+      {"NUMBER3", code.substr(2)},
+  };
+  std::ifstream in(template_path);
+  if (!in) {
+    fprintf(stderr, "cannot read %s\n", template_path.c_str());
+    return false;
+  }
+  out->clear();
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, 2, "@#") == 0) continue;  // the template's own comment
+    if (line.size() > 6 && line[0] == '@' && line[6] == ' ' &&
+        line.find_first_not_of("0123456789", 1) == 6) {
+      if (line.compare(1, 5, code) != 0) continue;
+      line.erase(0, 7);
+    }
+    for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at)) {
+      const size_t end = line.find('@', at + 1);
+      bool known = false;
+      for (const auto &word : words)
+        if (end != std::string::npos && line.compare(at + 1, end - at - 1, word[0]) == 0 &&
+            word[0].size() == end - at - 1) {
+          line.replace(at, end - at + 1, word[1]);
+          at += word[1].size();
+          known = true;
+          break;
+        }
+      if (!known) {
+        fprintf(stderr, "%s: unknown word in: %s\n", template_path.c_str(), line.c_str());
+        return false;
+      }
+    }
+    *out += line + "\n";
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4 && argc != 6) {
+  if (argc != 4 && argc != 6 && argc != 8) {
     fprintf(stderr,
             "Usage: %s <record code> <rule-text file> <output directory> "
-            "[<valid-entries file> <catalogue>]\n",
+            "[<valid-entries file> <catalogue> [<manual template> <manual page>]]\n",
             argv[0]);
     return 2;
   }
@@ -384,10 +444,15 @@ int main(int argc, char **argv) {
   if (!write_file(directory + "/" + code + ".bin", short_text_file(source.program))) return 1;
   if (!write_file(directory + "/" + code + "rl.csv", long_text_file(source))) return 1;
   if (!write_file(directory + "/" + code + "rm.csv", metadata_file(source.program))) return 1;
-  if (argc == 6) {
+  if (argc >= 6) {
     std::string catalogue;
     if (!catalogue_file(source, argv[4], &catalogue)) return 1;
     if (!write_file(argv[5], catalogue)) return 1;
+  }
+  if (argc == 8) {
+    std::string page;
+    if (!manual_page(source.program, argv[6], &page)) return 1;
+    if (!write_file(argv[7], page)) return 1;
   }
   return 0;
 }

@@ -18,6 +18,34 @@ void write_batch_header(FILE *file) {
             "Rule", "Sev.", "Error Text", "Data");
 }
 
+const char *field_name(uint32_t number) {
+  const RecordDefinition *def = record_definition;
+  return number >= 1 && number <= def->field_count ? def->fields[number - 1].name : "";
+}
+
+// One group: the field's heading and its counted rules, from row first on
+// while the rows belong to the same field. Returns the row after the group.
+uint32_t write_field_group(uint32_t first) {
+  const RecordDefinition *def = record_definition;
+  FILE *summary = report_files.summary;
+  const uint32_t field = def->rules[first].field;
+  fprintf(summary, "\n\n%s%03u %s", "Field : ", field, field_name(field));
+  fprintf(summary, "\n%s", "====================\n");
+  uint32_t i = first;
+  for (; i < def->rule_count && def->rules[i].field == field; ++i) {
+    const RuleEntry &row = def->rules[i];
+    if (row.count == 0) continue;
+    const char *label =
+        row.severity < run_options.warning_level ? " (Warning) : " : " ( Error ) : ";
+    fprintf(summary, "\n%s%04d%s%s%u", "Rule ", (int)row.rule, label,
+            "Count of Records = ", row.count);
+    fprintf(summary, "\n%.255s\n", rule_long_text(row.rule));
+  }
+  return i;
+}
+
+}  // namespace
+
 void write_fixed_full_text_header(FILE *report) {
   if (record_has_contract_id())
     fprintf(report, "%-8s %-16s %-20s %-3s %-8s %-6s %-4s %-40s %-500s\n", "Record", "ID",
@@ -53,47 +81,13 @@ void write_plain_header(FILE *report) {
             "Abbrev", "Error", "Sev.", "Error Text", "Data");
 }
 
-const char *field_name(uint32_t number) {
-  const RecordDefinition *def = record_definition;
-  return number >= 1 && number <= def->field_count ? def->fields[number - 1].name : "";
-}
-
-// One group: the field's heading and its counted rules, from row first on
-// while the rows belong to the same field. Returns the row after the group.
-uint32_t write_field_group(uint32_t first) {
-  const RecordDefinition *def = record_definition;
-  FILE *summary = report_files.summary;
-  const uint32_t field = def->rules[first].field;
-  fprintf(summary, "\n\n%s%03u %s", "Field : ", field, field_name(field));
-  fprintf(summary, "\n%s", "====================\n");
-  uint32_t i = first;
-  for (; i < def->rule_count && def->rules[i].field == field; ++i) {
-    const RuleEntry &row = def->rules[i];
-    if (row.count == 0) continue;
-    const char *label =
-        row.severity < run_options.warning_level ? " (Warning) : " : " ( Error ) : ";
-    fprintf(summary, "\n%s%04d%s%s%u", "Rule ", (int)row.rule, label,
-            "Count of Records = ", row.count);
-    fprintf(summary, "\n%.255s\n", rule_long_text(row.rule));
-  }
-  return i;
-}
-
-}  // namespace
-
 void write_report_header(void) {
   FILE *report = report_files.error_report;
   if (run_options.batch_mode) {
     write_batch_header(report_files.errors);
     write_batch_header(report_files.warnings);
-  } else if (run_options.raw_output) {
-    // Raw lines go without a header.
-  } else if (run_options.output_type == OUTPUT_FIXED) {
-    write_fixed_full_text_header(report);
-  } else if (run_options.output_type == OUTPUT_COMMA) {
-    write_comma_full_text_header(report);
-  } else {
-    write_plain_header(report);
+  } else if (void (*const write_header)(FILE *) = report_layout()->write_header) {
+    write_header(report);
   }
 }
 

@@ -51,6 +51,42 @@ bool record_has_contract_id(void);
 void write_report_header(void);
 void write_rule_summary(void);
 
+// A layout of the error report outside batch mode: the switches that choose
+// it, its line of the usage text, its header and its failure line. The run's
+// layout is the first row of report_layouts whose switches the run has; the
+// last, the plain layout, needs none.
+struct ReportLayout {
+  const char *usage;             // its line of the usage text, "" for none
+  uint32_t database_format;      // needs -h
+  uint32_t raw_output;           // needs -r
+  char output_letter;            // chosen by -u<letter> (0: by no -u)
+  uint32_t output_type;          // what -u<letter> sets
+  bool full_text;                // needs its -u without -v; that -u turns off -h, -x, -r and -v
+  void (*write_header)(FILE *);  // null: no header
+  void (*write_line)(FILE *);
+};
+enum ReportLayoutRow : uint32_t {
+  LAYOUT_DATABASE_RAW,  // -h with -r: database lines, no header as under -r
+  LAYOUT_DATABASE,      // -h
+  LAYOUT_RAW,           // -r
+  LAYOUT_COMMA,         // -uc
+  LAYOUT_FIXED,         // -uf
+  LAYOUT_PLAIN,         // the default, and -ut, which has no layout of its own
+  LAYOUT_COUNT
+};
+extern const ReportLayout report_layouts[LAYOUT_COUNT];
+// The run's layout, from its switches.
+const ReportLayout *report_layout(void);
+// The row that -u<letter> chooses (either case), or null.
+const ReportLayout *layout_of_output_letter(char letter);
+// Sets the switches that choose the layout (for the fuzz targets).
+void choose_report_layout(const ReportLayout &layout);
+
+// The headers of the layouts (headers.cpp).
+void write_plain_header(FILE *report);
+void write_comma_full_text_header(FILE *report);
+void write_fixed_full_text_header(FILE *report);
+
 // Batch output of the field with the given index, after validate_field
 // gave field_result for it.
 void write_field_values(uint32_t index, uint32_t field_result);

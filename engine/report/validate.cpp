@@ -224,17 +224,14 @@ void write_comma_full_text_line(FILE *report) {
 // Outside batch mode: with -v every validated field is written, otherwise a
 // failure of at least the warning level, in the layout the switches choose.
 void write_report_failure(void) {
-  FILE *report = report_files.error_report;
-  if (run_options.database_format)
-    write_database_line(report);
-  else if (run_options.raw_output)
-    write_raw_line(report);
-  else if (!run_options.verbose && run_options.output_type == OUTPUT_FIXED)
-    write_fixed_full_text_line(report);
-  else if (!run_options.verbose && run_options.output_type == OUTPUT_COMMA)
-    write_comma_full_text_line(report);
-  else
-    write_plain_line(report);
+  report_layout()->write_line(report_files.error_report);
+}
+
+bool layout_chosen(const ReportLayout &layout) {
+  if (layout.database_format && !run_options.database_format) return false;
+  if (layout.raw_output && !run_options.raw_output) return false;
+  return !layout.full_text ||
+         (run_options.output_type == layout.output_type && !run_options.verbose);
 }
 
 // A handler returning a rule number that has no row in the rule table is a
@@ -263,6 +260,38 @@ uint32_t count_failure(uint32_t rule, uint32_t severity) {
 }
 
 }  // namespace
+
+// In the order the run's layout is looked for.
+const ReportLayout report_layouts[LAYOUT_COUNT] = {
+    {"", 1, 1, 0, OUTPUT_DEFAULT, false, nullptr, write_database_line},
+    {"\t-h\tError report in database input format\n", 1, 0, 0, OUTPUT_DEFAULT, false,
+     write_plain_header, write_database_line},
+    {"\t-r\tRaw Output\n", 0, 1, 0, OUTPUT_DEFAULT, false, nullptr, write_raw_line},
+    {"\t-uc\tOutput in comma separated format, including full English text\n", 0, 0, 'c',
+     OUTPUT_COMMA, true, write_comma_full_text_header, write_comma_full_text_line},
+    {"\t-uf\tOutput in fixed length format, including full English text\n", 0, 0, 'f', OUTPUT_FIXED,
+     true, write_fixed_full_text_header, write_fixed_full_text_line},
+    {"", 0, 0, 't', OUTPUT_TAB, false, write_plain_header, write_plain_line},
+};
+
+const ReportLayout *report_layout(void) {
+  for (const ReportLayout &layout : report_layouts)
+    if (layout_chosen(layout)) return &layout;
+  return &report_layouts[LAYOUT_PLAIN];
+}
+
+const ReportLayout *layout_of_output_letter(char letter) {
+  const char lower = letter >= 'A' && letter <= 'Z' ? (char)(letter - 'A' + 'a') : letter;
+  for (const ReportLayout &layout : report_layouts)
+    if (layout.output_letter != 0 && layout.output_letter == lower) return &layout;
+  return nullptr;
+}
+
+void choose_report_layout(const ReportLayout &layout) {
+  if (layout.database_format) run_options.database_format = 1;
+  if (layout.raw_output) run_options.raw_output = 1;
+  if (layout.output_letter) run_options.output_type = layout.output_type;
+}
 
 bool record_has_contract_id(void) {
   return record_definition->contract_id_field != NO_FIELD;

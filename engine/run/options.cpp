@@ -7,6 +7,7 @@
 #include "base/numbers.h"
 #include "base/stops.h"
 #include "definition/definition.h"
+#include "report/report.h"
 #include "run/run.h"
 
 void reset_run_options(void) {
@@ -64,17 +65,19 @@ static void copy_argument(char *buffer, size_t size, const char *text, const cha
   memcpy(buffer, text, strlen(text) + 1);
 }
 
-static uint32_t type_letter(char c) {
+// The input type of -t<letter>, or 0. The report layouts of -u<letter> are
+// the report's (layout_of_output_letter).
+static uint32_t input_letter(char c) {
   switch (c) {
     case 'c':
     case 'C':
-      return 1;
+      return INPUT_COMMA;
     case 't':
     case 'T':
-      return 2;
+      return INPUT_TAB;
     case 'f':
     case 'F':
-      return 3;
+      return INPUT_FIXED;
     default:
       return 0;
   }
@@ -178,14 +181,16 @@ static void read_switch(const char *argument) {
       break;
     case 't':
     case 'T':
-      if (!type_letter(rest[0])) unknown_switch(argument);
-      run_options.input_type = type_letter(rest[0]);
+      if (!input_letter(rest[0])) unknown_switch(argument);
+      run_options.input_type = input_letter(rest[0]);
       break;
     case 'u':
-    case 'U':
-      if (!type_letter(rest[0])) unknown_switch(argument);
-      run_options.output_type = type_letter(rest[0]);
+    case 'U': {
+      const ReportLayout *layout = layout_of_output_letter(rest[0]);
+      if (!layout) unknown_switch(argument);
+      run_options.output_type = layout->output_type;
       break;
+    }
     case 'o':
     case 'O':
       copy_argument(run_options.batch_output_path, sizeof run_options.batch_output_path, rest,
@@ -201,7 +206,8 @@ static void read_switch(const char *argument) {
   }
 }
 
-// The switches of the usage text, one line each.
+// The switches of the usage text, one line each; the report layouts' from
+// their rows.
 static const char *const usage_switches[] = {
     "\t-b\tWait for keypress before exiting\n",
     "\t-e<n>\tMaximum number of errors (Default 1000)\n",
@@ -211,12 +217,12 @@ static const char *const usage_switches[] = {
     "\t-n\tIgnore all fields EXCEPT those given by -i\n",
     "\t-p<dir>\tlook for klemcode,postcode in <dir>\n",
     "\t-q\tQuiet mode\n",
-    "\t-h\tError report in database input format\n",
-    "\t-r\tRaw Output\n",
+    report_layouts[LAYOUT_DATABASE].usage,
+    report_layouts[LAYOUT_RAW].usage,
     "\t-tc\tInput is comma separated\n",
     "\t-tf\tInput is fixed length\n",
-    "\t-uc\tOutput in comma separated format, including full English text\n",
-    "\t-uf\tOutput in fixed length format, including full English text\n",
+    report_layouts[LAYOUT_COMMA].usage,
+    report_layouts[LAYOUT_FIXED].usage,
     "\t-v\tVerbose Output\n",
     "\t-w<nn>\tSet warning level (-w0) to include warnings in error file\n",
     "\t-x\tExplain Errors (Wide Output)\n",
@@ -270,10 +276,12 @@ void parse_command_line(int argc, char **argv) {
     }
     read_switch(argument);
   }
-  if (run_options.output_type == OUTPUT_COMMA || run_options.output_type == OUTPUT_FIXED) {
-    run_options.database_format = 0;
-    run_options.explain = 0;
-    run_options.raw_output = 0;
-    run_options.verbose = 0;
-  }
+  // The -u of a full-text layout turns the other layouts' switches and -x off.
+  for (const ReportLayout &layout : report_layouts)
+    if (layout.full_text && layout.output_type == run_options.output_type) {
+      run_options.database_format = 0;
+      run_options.explain = 0;
+      run_options.raw_output = 0;
+      run_options.verbose = 0;
+    }
 }

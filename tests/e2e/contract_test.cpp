@@ -15,7 +15,7 @@
 namespace {
 
 // The valid contract of the tests, and the fixed-length widths of its fields.
-const char *const *const VALID = VALID_CONTRACT;
+const char *const *const VALID = contract_valid_record;
 std::vector<size_t> widths() {
   std::vector<size_t> w;
   for (const FLD &field : contract_fields) w.push_back(field.length);
@@ -25,40 +25,24 @@ std::vector<size_t> widths() {
 using Changes = FieldChanges;
 
 std::string comma_line(const Changes &changes, bool quoted = false) {
-  return comma_joined(changed_values({VALID, VALID + 32}, changes), quoted) + "\n";
+  return comma_joined(changed_values({VALID, VALID + contract::FIELD_COUNT}, changes), quoted) +
+         "\n";
 }
 
 std::string fixed_line(const Changes &changes) {
-  return fixed_joined(changed_values({VALID, VALID + 32}, changes), widths()) + "\n";
+  return fixed_joined(changed_values({VALID, VALID + contract::FIELD_COUNT}, changes), widths()) +
+         "\n";
 }
 
-// 22 codes whose lengths add up to 44: 44 + 22 * 4 = 132 bytes.
-const char VALID_ENTRIES[] =
-    "RECID,57026,Contract record\n"
-    "INSTID,0001,An institution\n"
-    "TERMS,1,Permanent\n"
-    "MOEMP,1,Mode\n"
-    "ACEMPFUN,1,Function\n"
-    "TCHWLH,1,Teaching\n"
-    "TCHWLH,X,Not applicable\n"
-    "GRADE,01,Grade\n"
-    "GRADE,XX,Not applicable\n"
-    "SMPH,1,Source\n"
-    "SOBS,01,Basic salary\n"
-    "SSOBS,01,Secondary\n"
-    "NHSCON,1,NHS\n"
-    "NHSCONGR,01,Grade\n"
-    "HSPEC,01,Specialty\n"
-    "HEIJOINT,0001,Joint\n"
-    "ACT1,2A,Clinical\n"
-    "CCENTRE1,05,Centre\n"
-    "ACT2,XX,Absent\n"
-    "CCENTRE2,XX,Absent\n"
-    "ACT3,XX,Absent\n"
-    "CCENTRE3,XX,Absent\n";
+// The valid contract's smallest code lists, and the codes the cases use besides.
+std::vector<ListEntry> valid_entries() {
+  std::vector<ListEntry> entries = minimal_valid_entries(contract_definition, VALID);
+  entries.insert(entries.end(), {{"TCHWLH", "1"}, {"GRADE", "XX"}, {"HEIJOINT", "0001"}});
+  return entries;
+}
 
 void write_reference_files(const WorkDir &dir) {
-  dir.write("57026va.csv", VALID_ENTRIES);
+  dir.write("57026va.csv", valid_entries_text(valid_entries()));
   dir.write("klemcode.csv", "KLEM,101,Anatomy\nKLEM,102,Physiology\n");
   dir.write("postcode.csv", "PC,AB1 2CD,Aberdeen\n");
 }
@@ -69,17 +53,22 @@ const char BANNER[] =
     "Validation Rules Version 1.2\n"
     "Date written: 2007-08-31 10:04:56\n";
 
-const char LOADING[] =
-    "Loading POSTCODEs\n"
-    "Finished Reading 1 POSTCODEs.\nPOSTCODEs need 11 bytes of memory. 0 Reallocations were "
-    "made\n\n"
-    "Loading KLEMCODEs\n"
-    "Finished Reading 2 KLEMCODEs.\nKLEMCODEs need 14 bytes of memory. 0 Reallocations were "
-    "made\n\n"
-    "Loading Valid Entries\n"
-    "Finished Reading 22 Valid Entries.\nValid Entries need 132 bytes of memory. 0 "
-    "Reallocations were made\n\n";
-
+// The loading messages; a code takes its length and four bytes.
+std::string loading() {
+  const std::vector<ListEntry> entries = valid_entries();
+  size_t bytes = 0;
+  for (const ListEntry &e : entries) bytes += e.code.size() + 4;
+  return "Loading POSTCODEs\n"
+         "Finished Reading 1 POSTCODEs.\nPOSTCODEs need 11 bytes of memory. 0 Reallocations were "
+         "made\n\n"
+         "Loading KLEMCODEs\n"
+         "Finished Reading 2 KLEMCODEs.\nKLEMCODEs need 14 bytes of memory. 0 Reallocations were "
+         "made\n\n"
+         "Loading Valid Entries\n"
+         "Finished Reading " +
+         std::to_string(entries.size()) + " Valid Entries.\nValid Entries need " +
+         std::to_string(bytes) + " bytes of memory. 0 Reallocations were made\n\n";
+}
 // The plain report header: "\n\n%-8s %-16s %-3s %-8s %-6s %-4s  %s\n".
 const char HEADER[] = "\n\nRecord   ID               Fld Abbrev   Error  Sev.  Data\n";
 
@@ -101,7 +90,7 @@ TEST(Contract, CommaSeparatedFile) {
   RunResult r = dir.run("57026", {"contracts.csv"});
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.err, BANNER) << r;
-  EXPECT_EQ(steady(r.out), std::string("Processing data file contracts.csv.\n") + LOADING +
+  EXPECT_EQ(steady(r.out), std::string("Processing data file contracts.csv.\n") + loading() +
                                "\n00000000: .XX.X"
                                "\n\nComplete. 5 lines from contracts.csv were processed \n"
                                "N seconds elapsed. 5 records/second.\n"
@@ -135,7 +124,7 @@ TEST(Contract, FixedLengthFileWelshWithWarningsAndIgnoredRule) {
   RunResult r = dir.run("57026", {"contracts.dat", "-tf", "-g3", "-w9", "-j30949"});
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.err, BANNER) << r;
-  EXPECT_EQ(steady(r.out), std::string("Processing data file contracts.dat.\n") + LOADING +
+  EXPECT_EQ(steady(r.out), std::string("Processing data file contracts.dat.\n") + loading() +
                                "\n00000000: .X."
                                "\n\nComplete. 3 lines from contracts.dat were processed \n"
                                "N seconds elapsed. 3 records/second.\n"
@@ -154,7 +143,7 @@ TEST(Contract, FixedLengthFileWelshWithWarningsAndIgnoredRule) {
 }
 
 std::string tab_line(const Changes &changes) {
-  std::string line = comma_joined(changed_values({VALID, VALID + 32}, changes));
+  std::string line = comma_joined(changed_values({VALID, VALID + contract::FIELD_COUNT}, changes));
   for (char &c : line)
     if (c == ',') c = '\t';
   return line + "\n";

@@ -10,59 +10,43 @@
 #include <vector>
 
 #include "e2e.h"
+#include "person_rules.h"
+#include "valid_records.h"
 
 namespace {
 
-// Field names and fixed-length widths of the person record, in order.
-const struct {
-  const char *name;
-  size_t length;
-} FIELDS[23] = {
-    {"RECID", 5},    {"INSTID", 4},  {"STAFFID", 13}, {"BIRTHDTE", 8}, {"GENDER", 1},
-    {"NATION", 4},   {"ETHNIC", 2},  {"NATID1", 1},   {"NATID2", 1},   {"DISABLED", 1},
-    {"DATEFHEI", 8}, {"PREVEMP", 2}, {"PREVHEI", 4},  {"HQHELD", 2},   {"ACCDIS1", 4},
-    {"ACCDIS2", 4},  {"REGBODY", 2}, {"ABLWELSH", 1}, {"DATELEFT", 8}, {"LEDEST", 2},
-    {"RESACT", 1},   {"UOA", 3},     {"TOTSAL", 7},
-};
-
-const char *const VALID[23] = {
-    "57025", "0001", "1210010000014", "19700515", "1",    "2826", "10",      "X",
-    "X",     "A",    "20000901",      "01",       "1001", "21",   "F300",    "F100",
-    "01",    "X",    "99991231",      "XX",       "3",    "XXX",  "9999999",
-};
+const char *const *const VALID = person_valid_record;
 
 using Changes = FieldChanges;
 
 std::string comma_line(const Changes &changes, bool quoted = false) {
-  return comma_joined(changed_values({VALID, VALID + 23}, changes), quoted);
+  return comma_joined(changed_values({VALID, VALID + person::FIELD_COUNT}, changes), quoted);
 }
 
 std::string fixed_line(const Changes &changes) {
   std::vector<size_t> widths;
-  for (const auto &f : FIELDS) widths.push_back(f.length);
-  return fixed_joined(changed_values({VALID, VALID + 23}, changes), widths);
+  for (const FLD &f : person_fields) widths.push_back(f.length);
+  return fixed_joined(changed_values({VALID, VALID + person::FIELD_COUNT}, changes), widths);
 }
 
-// The codes the records use; every reference line has its third column.
-const std::vector<std::pair<const char *, const char *>> VALID_ENTRIES = {
-    {"INSTID", "0001"}, {"GENDER", "1"},   {"NATION", "2826"}, {"ETHNIC", "10"},
-    {"ETHNIC", "13"},   {"NATID1", "X"},   {"NATID2", "X"},    {"NATID2", "W"},
-    {"DISABLED", "A"},  {"PREVEMP", "01"}, {"PREVEMP", "02"},  {"PREVHEI", "1001"},
-    {"HQHELD", "21"},   {"REGBODY", "01"}, {"ABLWELSH", "X"},  {"ABLWELSH", "1"},
-    {"LEDEST", "XX"},   {"RESACT", "3"},   {"UOA", "XXX"},     {"UOA", "25"},
-};
+// The valid person's smallest code lists, and the codes the records use besides.
+const std::vector<ListEntry> VALID_ENTRIES = [] {
+  std::vector<ListEntry> entries = minimal_valid_entries(person_definition, VALID);
+  entries.insert(
+      entries.end(),
+      {{"ETHNIC", "13"}, {"NATID2", "W"}, {"PREVEMP", "02"}, {"ABLWELSH", "1"}, {"UOA", "25"}});
+  return entries;
+}();
 
 void write_reference_files(const WorkDir &dir) {
-  std::string entries;
-  for (const auto &e : VALID_ENTRIES) entries += std::string(e.first) + "," + e.second + ",x\n";
-  dir.write("57025va.csv", entries);
+  dir.write("57025va.csv", valid_entries_text(VALID_ENTRIES));
   dir.write("klemcode.csv", "K,F300,Subject one\nK,F100,Subject two\n");
   dir.write("postcode.csv", "P,AB1 2CD,x\n");
 }
 
 std::string loading_messages() {
   size_t bytes = 0;
-  for (const auto &e : VALID_ENTRIES) bytes += strlen(e.second) + 4;
+  for (const ListEntry &e : VALID_ENTRIES) bytes += e.code.size() + 4;
   char entries[160];
   snprintf(entries, sizeof entries,
            "Finished Reading %zu Valid Entries.\nValid Entries need %zu bytes of memory. 0 "
@@ -104,7 +88,7 @@ struct Failure {
 std::string plain_line(const Failure &f) {
   char text[512];
   snprintf(text, sizeof text, "%08u %-16s %03d %-8s %06u %04u %s <%s>        %s        %s\n",
-           f.line, f.id, f.field, FIELDS[f.field - 1].name, f.rule, 99u, "", f.value, "    ",
+           f.line, f.id, f.field, person_fields[f.field - 1].name, f.rule, 99u, "", f.value, "    ",
            "    ");
   return text;
 }
@@ -113,7 +97,7 @@ std::string plain_line(const Failure &f) {
 std::string full_text_line(const Failure &f) {
   char text[1024];
   snprintf(text, sizeof text, "%08u,\"%s\",%03d,%s,%06u,%04u,\"<%s>\",\"%s\"\n", f.line, f.id,
-           f.field, FIELDS[f.field - 1].name, f.rule, 99u, f.value, f.message);
+           f.field, person_fields[f.field - 1].name, f.rule, 99u, f.value, f.message);
   return text;
 }
 

@@ -94,9 +94,9 @@ TEST(Report, ShortTextsFromTheShippedFile) {
   RunResult r = dir.run("57025", {"data.csv", "-x"});
   EXPECT_EQ(r.status, 0) << r;
   const std::string count = std::to_string(person::RULE_COUNT);
-  EXPECT_NE(r.out.find("Loading " + count + " Error Strings...Done reading " + count +
-                       " strings.\n\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("Loading " + count + " Error Strings...Done reading " + count + " strings.\n\n"),
+      std::string::npos)
       << r;
   EXPECT_EQ(dir.read("57025.err"),
             "\n\nRecord   ID               Fld Abbrev   Error  Sev. Error Text" +

@@ -1,16 +1,24 @@
 #include "valid_records.h"
 
-const char *const VALID_CONTRACT[32] = {"57026",   "0001",     "A",        "XX10010000011",
-                                        "C1",      "1",        "1",        "1",
-                                        "100.0",   "X",        "01",       "1",
-                                        "01",      "100.0",    "01",       "XXX",
-                                        "0030000", "1",        "01",       "01",
-                                        "XXXX",    "20010801", "20070731", "2A",
-                                        "05",      "100.0",    "XX",       "XX",
-                                        "XXXXX",   "XX",       "XX",       "XXXXX"};
+#include <set>
+#include <sstream>
 
-const char *const VALID_PERSON[23] = {
-    "57025", "0001", "1210010000014", "19700515", "1",    "2826", "10",      "X",
-    "X",     "A",    "20000901",      "01",       "1001", "21",   "F300",    "F100",
-    "01",    "X",    "99991231",      "XX",       "3",    "XXX",  "9999999",
-};
+#include "e2e.h"
+
+std::vector<ListEntry> minimal_valid_entries(const RecordDefinition &definition,
+                                             const char *const *record) {
+  std::set<std::string> lists;
+  std::istringstream shipped(shipped_file(std::string(definition.record_code) + "va.csv"));
+  for (std::string line; std::getline(shipped, line);) lists.insert(line.substr(0, line.find(',')));
+  std::vector<ListEntry> entries;
+  for (uint32_t i = 0; i < definition.field_count; ++i)
+    if (lists.count(definition.fields[i].name))
+      entries.push_back(ListEntry{definition.fields[i].name, record[i]});
+  return entries;
+}
+
+std::string valid_entries_text(const std::vector<ListEntry> &entries) {
+  std::string text;
+  for (const ListEntry &e : entries) text += e.list + "," + e.code + ",x\n";
+  return text;
+}

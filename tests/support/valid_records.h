@@ -1,12 +1,22 @@
-// Records that pass every rule, for the unit and the end-to-end tests.
+// The smallest valid-entries list under which a rule set's valid record
+// (contract_valid_record, person_valid_record, beside each definition)
+// passes, for the unit and the end-to-end tests.
 #pragma once
 
-// A valid contract: a 2A (clinical) activity in the first group, the other
-// groups absent, a salary in SALREF, no country switch. Needs the codes the
-// tests list in each field's valid entries.
-extern const char *const VALID_CONTRACT[32];
+#include <string>
+#include <vector>
 
-// A valid person: no country switch, no date of leaving, a first and a second
-// academic discipline from the subject codes F300 and F100. Needs the codes
-// the tests list in each field's valid entries.
-extern const char *const VALID_PERSON[23];
+#include "definition/definition.h"
+
+struct ListEntry {
+  std::string list;  // the field whose list holds the code
+  std::string code;
+};
+
+// For every list of the program's shipped valid-entries file, the record's
+// value of that field, in field order.
+std::vector<ListEntry> minimal_valid_entries(const RecordDefinition &definition,
+                                             const char *const *record);
+
+// The entries as the lines of a valid-entries file (LIST,CODE,x).
+std::string valid_entries_text(const std::vector<ListEntry> &entries);

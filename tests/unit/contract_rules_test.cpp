@@ -18,33 +18,33 @@ namespace {
 using namespace contract;
 
 // The valid contract of the tests.
-const char *const *const baseline = VALID_CONTRACT;
+const char *const *const baseline = contract_valid_record;
 
 struct Codes {
   uint32_t field;
   std::vector<const char *> codes;
 };
 
+// The codes the cases use besides the valid contract's own.
 const std::vector<const char *> activities = {"1", "2A", "2B", "XX", " 1"};
 const std::vector<const char *> cost_centres = {"05", "10", "11", "29", "XX"};
 
-const Codes valid_codes[] = {
-    {RECID, {"57026", "06926", "06126"}},
-    {INSTID, {"0001"}},
-    {TERMS, {"1", "2", "3"}},
-    {MOEMP, {"1", "3", "6"}},
-    {ACEMPFUN, {"1", "X"}},
-    {TCHWLH, {"1", "X"}},
-    {GRADE, {"01", "XX"}},
-    {SMPH, {"1", "X"}},
-    {SOBS, {"01", "02", "XX"}},
-    {SSOBS, {"01", "02", "XX"}},
-    {NHSCON, {"1", "2", "X"}},
-    {NHSCONGR, {"01", "XX"}},
-    {HSPEC, {"01", "02", "14", "21", "XX"}},
+const Codes more_codes[] = {
+    {RECID, {"06926", "06126"}},
+    {TERMS, {"2", "3"}},
+    {MOEMP, {"3", "6"}},
+    {ACEMPFUN, {"X"}},
+    {TCHWLH, {"1"}},
+    {GRADE, {"XX"}},
+    {SMPH, {"X"}},
+    {SOBS, {"02", "XX"}},
+    {SSOBS, {"02", "XX"}},
+    {NHSCON, {"2", "X"}},
+    {NHSCONGR, {"XX"}},
+    {HSPEC, {"02", "14", "21", "XX"}},
     {HEIJOINT, {"0001"}},
     {ACT1, activities},
-    {CCENTRE1, {"05", "10", "29"}},
+    {CCENTRE1, {"10", "29"}},
     {ACT2, activities},
     {CCENTRE2, cost_centres},
     {ACT3, activities},
@@ -66,19 +66,25 @@ void PrintTo(const Failure &f, std::ostream *os) {
   *os << contract_fields[f.field].name << ":" << f.rule;
 }
 
-// Starts the engine on the contract definition with the codes above.
+// Starts the engine on the contract definition with the valid contract's
+// smallest code lists and the codes above.
 void reset_with_codes() {
+  static const std::vector<ListEntry> minimal =
+      minimal_valid_entries(contract_definition, contract_valid_record);
   engine_reset(&contract_definition);
-  for (const Codes &c : valid_codes)
+  for (const ListEntry &e : minimal)
+    for (uint32_t i = 0; i < FIELD_COUNT; ++i)
+      if (e.list == contract_fields[i].name) engine_add_code(i, e.code.c_str());
+  for (const Codes &c : more_codes)
     for (const char *code : c.codes) engine_add_code(c.field, code);
 }
 
 // The baseline with the changes, comma-separated or padded to the widths.
 std::string contract_line(const std::vector<Change> &changes, uint32_t input_type) {
-  std::vector<std::string> values(baseline, baseline + 32);
+  std::vector<std::string> values(baseline, baseline + FIELD_COUNT);
   for (const Change &c : changes) values[c.field] = c.value;
   std::string line;
-  for (uint32_t i = 0; i < 32; ++i) {
+  for (uint32_t i = 0; i < FIELD_COUNT; ++i) {
     if (input_type == INPUT_FIXED) {
       values[i].resize(contract_fields[i].length, ' ');
     } else if (i > 0) {
@@ -92,7 +98,7 @@ std::string contract_line(const std::vector<Change> &changes, uint32_t input_typ
 // Every handler once, the way validate_field calls it.
 std::vector<Failure> run_handlers_once() {
   std::vector<Failure> failures;
-  for (uint32_t i = 0; i < 32; ++i) {
+  for (uint32_t i = 0; i < FIELD_COUNT; ++i) {
     validated_field = i;
     handler_report.severity = 12345;  // the handler must reset it
     uint32_t rule = contract_fields[i].handler();
@@ -143,10 +149,10 @@ void load_case(const RuleCase &c) {
   for (int32_t rule : c.ignored) run_options.ignored_rules[run_options.ignored_rule_count++] = rule;
   std::string line = contract_line(c.changes, c.input_type);
   if (c.input_type == INPUT_FIXED) {
-    ASSERT_EQ(line.size(), 126u);
-    ASSERT_EQ(engine_load_line(line.c_str(), INPUT_FIXED), 32);
+    ASSERT_EQ(line.size(), whole_line_length(contract_fields, FIELD_COUNT));
+    ASSERT_EQ(engine_load_line(line.c_str(), INPUT_FIXED), (int32_t)FIELD_COUNT);
   } else {
-    ASSERT_EQ(engine_load_line(line.c_str()), 32) << line;
+    ASSERT_EQ(engine_load_line(line.c_str()), (int32_t)FIELD_COUNT) << line;
   }
 }
 

@@ -209,3 +209,24 @@ TEST(OptionStops, OverlongArgumentsAreRefused) {
 }
 
 }  // namespace
+
+// The report layout the switches choose: the header and the failure lines of
+// a run come from this one row.
+TEST(ReportLayouts, TheSwitchesChooseOneRow) {
+  const struct {
+    std::vector<std::string> switches;
+    ReportLayoutRow layout;
+  } cases[] = {
+      {{}, LAYOUT_PLAIN},        {{"-x"}, LAYOUT_PLAIN},
+      {{"-v"}, LAYOUT_PLAIN},    {{"-ut"}, LAYOUT_PLAIN},
+      {{"-h"}, LAYOUT_DATABASE}, {{"-v", "-h"}, LAYOUT_DATABASE},
+      {{"-r"}, LAYOUT_RAW},      {{"-h", "-r"}, LAYOUT_DATABASE_RAW},
+      {{"-uc"}, LAYOUT_COMMA},   {{"-UF", "-h", "-r", "-v"}, LAYOUT_FIXED},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = c.switches;
+    args.insert(args.begin(), "data.csv");
+    parse(args);
+    EXPECT_EQ(report_layout(), &report_layouts[c.layout]) << testing::PrintToString(c.switches);
+  }
+}

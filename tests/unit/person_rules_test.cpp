@@ -16,7 +16,7 @@ using namespace person;
 namespace {
 
 // A person record that passes every rule with no country switch.
-const char *const *const BASELINE = VALID_PERSON;
+const char *const *const BASELINE = person_valid_record;
 
 struct Change {
   Field field;
@@ -30,27 +30,28 @@ struct RuleCase {
   uint32_t expected;                   // 0: the field passes
 };
 
-// Codes of the valid-entry lists: the baseline's and those the cases use.
+// The baseline's smallest code lists and the codes the cases use besides.
 void add_codes() {
+  static const std::vector<ListEntry> minimal =
+      minimal_valid_entries(person_definition, person_valid_record);
+  for (const ListEntry &e : minimal)
+    for (uint32_t i = 0; i < FIELD_COUNT; ++i)
+      if (e.list == person_fields[i].name) engine_add_code(i, e.code.c_str());
   const struct {
     Field field;
     std::vector<const char *> codes;
   } lists[] = {
-      {INSTID, {"0001"}},
-      {GENDER, {"1", "2"}},
-      {NATION, {"2826", "5826", "1000"}},
-      {ETHNIC, {"10", "13", "14"}},
-      {NATID1, {"X", "R", "U", "W", "B"}},
-      {NATID2, {"X", "W", "B"}},
-      {DISABLED, {"A"}},
-      {PREVEMP, {"01", "02", "21", "99", "XX"}},
-      {PREVHEI, {"1001"}},
-      {HQHELD, {"21", "99", "XX"}},
-      {REGBODY, {"01"}},
-      {ABLWELSH, {"X", "1"}},
-      {LEDEST, {"XX", "01", "15", "16", "20", "22", "31", "99"}},
-      {RESACT, {"1", "2", "3"}},
-      {UOA, {"XXX", "25"}},
+      {GENDER, {"2"}},
+      {NATION, {"5826", "1000"}},
+      {ETHNIC, {"13", "14"}},
+      {NATID1, {"R", "U", "W", "B"}},
+      {NATID2, {"W", "B"}},
+      {PREVEMP, {"02", "21", "99", "XX"}},
+      {HQHELD, {"99", "XX"}},
+      {ABLWELSH, {"1"}},
+      {LEDEST, {"01", "15", "16", "20", "22", "31", "99"}},
+      {RESACT, {"1", "2"}},
+      {UOA, {"25"}},
   };
   for (const auto &list : lists)
     for (const char *code : list.codes) engine_add_code(list.field, code);
@@ -59,11 +60,11 @@ void add_codes() {
 }
 
 std::string record_line(const std::vector<Change> &changes, uint32_t input_type) {
-  const char *values[23];
-  for (uint32_t i = 0; i < 23; ++i) values[i] = BASELINE[i];
+  const char *values[FIELD_COUNT];
+  for (uint32_t i = 0; i < FIELD_COUNT; ++i) values[i] = BASELINE[i];
   for (const Change &c : changes) values[c.field] = c.value;
   std::string line;
-  for (uint32_t i = 0; i < 23; ++i) {
+  for (uint32_t i = 0; i < FIELD_COUNT; ++i) {
     if (input_type == INPUT_FIXED) {
       line += values[i];
       line.append(person_fields[i].length - strlen(values[i]), ' ');
@@ -283,7 +284,7 @@ class PersonRules : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(PersonRules, BaselinePassesEveryField) {
   for (const auto &switches : std::vector<std::vector<const char *>>{{}, {"-g1", "-g2", "-g4"}}) {
-    for (uint32_t i = 0; i < 23; ++i) {
+    for (uint32_t i = 0; i < FIELD_COUNT; ++i) {
       RuleCase c{{}, switches, Field(i), 0};
       EXPECT_EQ(run_handler(c, GetParam()), 0u) << person_fields[i].name;
       EXPECT_EQ(handler_report.severity, 0u) << person_fields[i].name;

@@ -14,7 +14,6 @@
 #include "e2e.h"
 #include "engine_fixture.h"
 #include "person_rules.h"
-#include "valid_records.h"
 
 namespace {
 
@@ -26,8 +25,8 @@ struct RuleSet {
 };
 
 const RuleSet rule_sets[] = {
-    {&contract_definition, contract::rule_rows, contract::RULE_COUNT, VALID_CONTRACT},
-    {&person_definition, person::rule_rows, person::RULE_COUNT, VALID_PERSON},
+    {&contract_definition, contract::rule_rows, contract::RULE_COUNT, contract_valid_record},
+    {&person_definition, person::rule_rows, person::RULE_COUNT, person_valid_record},
 };
 
 // The codes of one list of the program's shipped valid-entries file.
