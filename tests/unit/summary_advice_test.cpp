@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,41 @@ TEST_F(Explain, EveryRecordFailingTheSameRulesNamesItsLikelyCause) {
             std::string::npos);
   EXPECT_EQ(findings(country, 4), "");  // a record without the failure
   EXPECT_EQ(findings({{1, 30965, "GRADE", "Q"}, {2, 30965, "GRADE", "Q"}}, 2), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValidEntriesFile, ReadsEachLineAsTheValidatorsSplitIt) {
+  const std::string long_text(2000, 'x');
+  const std::string text =
+      "GENDER,M,Male\r\n"                     // Windows line end
+      "\"GENDER\",\"F\",\"Female, adult\"\n"  // quotes, a comma inside
+      "GENDER,\"X\"\"\",quote doubled\n"
+      "GENDER,U\n"  // no description: the validators keep its line end in the code
+      "GENDER,L," +
+      long_text +
+      "\n"  // cut, and the next line still read
+      "Abbrev,Code,Desc\n"
+      "GENDER,ABCDEFGHIJKLMNOPQRSTUVWXYZ,longer than any field\n"
+      "GENDER,1";  // nor here, but without a line end the code is 1
+  FILE *f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  rewind(f);
+  ASSERT_TRUE(read_valid_entries(f, &entries));
+  fclose(f);
+  const EntryList *gender = find_code_list(&entries, "GENDER");
+  ASSERT_NE(gender, nullptr);
+  std::string read;
+  for (int i = gender->first; i < gender->first + gender->count; ++i)
+    read += std::string(entries.entries[i].code) + "=" +
+            std::string(entries.entries[i].text).substr(0, 13) + ";";
+  EXPECT_EQ(read, "1=;F=Female, adult;L=xxxxxxxxxxxxx;M=Male;X\"=quote doubled;");
+  EXPECT_EQ(strlen(find_code(&entries, gender, "L")->text), CODE_TEXT_MAX);
+  EXPECT_EQ(find_code(&entries, gender, "Q"), nullptr);
+  EXPECT_NE(find_code_list(&entries, "Abbrev"), nullptr);  // names no rule's list
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ constexpr size_t TABLE_LINE_MAX = 1024;
 
 // One comma-separated column at *p, its double quotes undone, copied into
 // the buffer (of at least one byte) as far as it fits; *p moves past the
-// column and its comma.
-void next_column(const char **p, char *to, size_t size) {
+// column and its comma. True when a comma ended it.
+bool next_column(const char **p, char *to, size_t size) {
   const char *c = *p;
   size_t n = 0;
   const bool quoted = *c == '"';
@@ -35,15 +35,21 @@ void next_column(const char **p, char *to, size_t size) {
   }
   to[n] = '\0';
   while (*c != '\0' && *c != ',') ++c;  // text after a closing quote
-  if (*c == ',') ++c;
+  const bool comma = *c == ',';
+  if (comma) ++c;
   *p = c;
+  return comma;
 }
 
-// Reads one line without its line end; false at the end of the file.
-bool next_line(FILE *file, char *line, size_t size) {
+// Reads one line without its line end; false at the end of the file. *ended
+// tells whether the line had a line end (only the file's last line may
+// lack one).
+bool next_line(FILE *file, char *line, size_t size, bool *ended) {
   if (!fgets(line, (int)size, file)) return false;
   size_t length = strlen(line);
-  if (length > 0 && line[length - 1] != '\n') {
+  *ended = length > 0 && line[length - 1] == '\n';
+  if (!*ended && length == size - 1) {
+    *ended = true;
     int c;  // the rest of a line too long to keep
     while ((c = fgetc(file)) != EOF && c != '\n') {
     }
@@ -64,15 +70,18 @@ bool read_valid_entries(FILE *file, ValidEntries *v) {
   v->count = 0;
   v->list_count = 0;
   char line[TABLE_LINE_MAX];
-  bool kept_all = true;
-  while (next_line(file, line, sizeof line)) {
+  bool kept_all = true, ended = false;
+  while (next_line(file, line, sizeof line, &ended)) {
     const char *p = line;
     char list[FIELD_NAME_MAX + 2], code[CODE_MAX + 2];
     next_column(&p, list, sizeof list);
-    next_column(&p, code, sizeof code);
+    const bool described = next_column(&p, code, sizeof code);
     // A line with no field name of a record (a heading, an empty line)
-    // names no list that a rule checks.
+    // names no list that a rule checks. The validators keep the line end
+    // in the code of a line without a description, which no value equals:
+    // such a code is not allowed, unless the file's last line ends there.
     if (list[0] == '\0' || strlen(list) > FIELD_NAME_MAX || strlen(code) > CODE_MAX) continue;
+    if (!described && ended) continue;
     if (v->count == VALID_ENTRIES_MAX) {
       kept_all = false;
       break;
