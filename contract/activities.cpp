@@ -71,65 +71,65 @@ static bool proportions_add_up() {
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_ACT1() {
-  const Rules<ACT1> rules;
-  if (!activity_ok(ACT1) && rules.fail<R30989>()) return R30989;
+  Rules<ACT1> rules;
+  if (!activity_ok(ACT1) && rules.fail<R30989>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_CCENTRE1() {
-  const Rules<CCENTRE1> rules;
-  if (!field_in_own_list(CCENTRE1) && rules.fail<R30990>()) return R30990;
+  Rules<CCENTRE1> rules;
+  if (!field_in_own_list(CCENTRE1) && rules.fail<R30990>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_CCPROP1() {
-  const Rules<CCPROP1> rules;
-  if (!decimal_percentage(1) && rules.fail<R30991>()) return R30991;
-  if (!proportions_add_up() && rules.fail<R31017>()) return R31017;
+  Rules<CCPROP1> rules;
+  if (!decimal_percentage(1) && rules.fail<R30991>()) return rules.failed();
+  if (!proportions_add_up() && rules.fail<R31017>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_ACT2() {
-  const Rules<ACT2> rules;
-  if (!activity_ok(ACT2) && rules.fail<R30992>()) return R30992;
+  Rules<ACT2> rules;
+  if (!activity_ok(ACT2) && rules.fail<R30992>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_CCENTRE2() {
-  const Rules<CCENTRE2> rules;
-  if (!field_in_own_list(CCENTRE2) && rules.fail<R30993>()) return R30993;
-  if (field_is(ACT2, "XX") && !field_is(CCENTRE2, "XX") && rules.fail<R30994>()) return R30994;
-  if (!field_is(ACT2, "XX") && field_is(CCENTRE2, "XX") && rules.fail<R30995>()) return R30995;
+  Rules<CCENTRE2> rules;
+  if (!field_in_own_list(CCENTRE2) && rules.fail<R30993>()) return rules.failed();
+  if (field_is(ACT2, "XX") && !field_is(CCENTRE2, "XX") && rules.fail<R30994>()) return rules.failed();
+  if (!field_is(ACT2, "XX") && field_is(CCENTRE2, "XX") && rules.fail<R30995>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_CCPROP2() {
-  const Rules<CCPROP2> rules;
-  if (!decimal_percentage(1) && !field_is(CCPROP2, "XXXXX") && rules.fail<R30996>()) return R30996;
-  if (field_is(CCENTRE2, "XX") && !field_is(CCPROP2, "XXXXX") && rules.fail<R30997>()) return R30997;
-  if (!field_is(CCENTRE2, "XX") && field_is(CCPROP2, "XXXXX") && rules.fail<R30998>()) return R30998;
+  Rules<CCPROP2> rules;
+  if (!decimal_percentage(1) && !field_is(CCPROP2, "XXXXX") && rules.fail<R30996>()) return rules.failed();
+  if (field_is(CCENTRE2, "XX") && !field_is(CCPROP2, "XXXXX") && rules.fail<R30997>()) return rules.failed();
+  if (!field_is(CCENTRE2, "XX") && field_is(CCPROP2, "XXXXX") && rules.fail<R30998>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_ACT3() {
-  const Rules<ACT3> rules;
-  if (!activity_ok(ACT3) && rules.fail<R30999>()) return R30999;
+  Rules<ACT3> rules;
+  if (!activity_ok(ACT3) && rules.fail<R30999>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_CCENTRE3() {
-  const Rules<CCENTRE3> rules;
-  if (!field_in_own_list(CCENTRE3) && rules.fail<R31000>()) return R31000;
-  if (field_is(ACT3, "XX") && !field_is(CCENTRE3, "XX") && rules.fail<R31001>()) return R31001;
-  if (!field_is(ACT3, "XX") && field_is(CCENTRE3, "XX") && rules.fail<R31002>()) return R31002;
+  Rules<CCENTRE3> rules;
+  if (!field_in_own_list(CCENTRE3) && rules.fail<R31000>()) return rules.failed();
+  if (field_is(ACT3, "XX") && !field_is(CCENTRE3, "XX") && rules.fail<R31001>()) return rules.failed();
+  if (!field_is(ACT3, "XX") && field_is(CCENTRE3, "XX") && rules.fail<R31002>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_CCPROP3() {
-  const Rules<CCPROP3> rules;
-  if (!decimal_percentage(1) && !field_is(CCPROP3, "XXXXX") && rules.fail<R31003>()) return R31003;
-  if (field_is(CCENTRE3, "XX") && !field_is(CCPROP3, "XXXXX") && rules.fail<R31004>()) return R31004;
-  if (!field_is(CCENTRE3, "XX") && field_is(CCPROP3, "XXXXX") && rules.fail<R31005>()) return R31005;
+  Rules<CCPROP3> rules;
+  if (!decimal_percentage(1) && !field_is(CCPROP3, "XXXXX") && rules.fail<R31003>()) return rules.failed();
+  if (field_is(CCENTRE3, "XX") && !field_is(CCPROP3, "XXXXX") && rules.fail<R31004>()) return rules.failed();
+  if (!field_is(CCENTRE3, "XX") && field_is(CCPROP3, "XXXXX") && rules.fail<R31005>()) return rules.failed();
   return 0;
 }
 // clang-format on

@@ -65,7 +65,8 @@ static_assert(rule_rows_well_formed(rule_rows, RULE_COUNT),
 inline constexpr uint32_t FIELD_COUNT = CCPROP3 + 1;
 
 // The rules of a field's handler, which it reports by their rows alone:
-// `const Rules<SALREF> rules;` at its start, then `rules.fail<R30977>()`.
+// `Rules<SALREF> rules;` at its start, then `rules.fail<R30977>()` and
+// `return rules.failed();`.
 template <Field field>
 using Rules = HandlerRules<rule_rows, RULE_COUNT, field>;
 

@@ -33,49 +33,49 @@ static bool after_return_end(uint32_t index) {
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_NHSCON() {
-  const Rules<NHSCON> rules;
-  if (!field_in_own_list(NHSCON) && rules.fail<R30978>()) return R30978;
-  if ((clinical_2a(ACT1, CCENTRE1) || clinical_2a(ACT2, CCENTRE2) || clinical_2a(ACT3, CCENTRE3)) && !field_is(TERMS, "3") && field_is(NHSCON, "X") && rules.fail<R30979>()) return R30979;
+  Rules<NHSCON> rules;
+  if (!field_in_own_list(NHSCON) && rules.fail<R30978>()) return rules.failed();
+  if ((clinical_2a(ACT1, CCENTRE1) || clinical_2a(ACT2, CCENTRE2) || clinical_2a(ACT3, CCENTRE3)) && !field_is(TERMS, "3") && field_is(NHSCON, "X") && rules.fail<R30979>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_NHSCONGR() {
-  const Rules<NHSCONGR> rules;
-  if (!field_in_own_list(NHSCONGR) && rules.fail<R30980>()) return R30980;
-  if (nhs_contract_1_to_3() && (numeric_in_range(HSPEC, 1, 13) || field_is(HSPEC, "21")) && !field_is(TERMS, "3") && field_is(NHSCONGR, "XX") && rules.fail<R30981>()) return R30981;
+  Rules<NHSCONGR> rules;
+  if (!field_in_own_list(NHSCONGR) && rules.fail<R30980>()) return rules.failed();
+  if (nhs_contract_1_to_3() && (numeric_in_range(HSPEC, 1, 13) || field_is(HSPEC, "21")) && !field_is(TERMS, "3") && field_is(NHSCONGR, "XX") && rules.fail<R30981>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_HSPEC() {
-  const Rules<HSPEC> rules;
-  if (!field_in_own_list(HSPEC) && rules.fail<R30982>()) return R30982;
-  if (nhs_contract_1_to_3() && !field_is(TERMS, "3") && field_is(HSPEC, "XX") && rules.fail<R30983>()) return R30983;
+  Rules<HSPEC> rules;
+  if (!field_in_own_list(HSPEC) && rules.fail<R30982>()) return rules.failed();
+  if (nhs_contract_1_to_3() && !field_is(TERMS, "3") && field_is(HSPEC, "XX") && rules.fail<R30983>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_HEIJOINT() {
-  const Rules<HEIJOINT> rules;
-  if (!field_in_own_list(HEIJOINT) && !field_is(HEIJOINT, "XXXX") && rules.fail<R30984>()) return R30984;
+  Rules<HEIJOINT> rules;
+  if (!field_in_own_list(HEIJOINT) && !field_is(HEIJOINT, "XXXX") && rules.fail<R30984>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_STARTCON() {
-  const Rules<STARTCON> rules;
-  if (date_form_bad(STARTCON) && rules.fail<R30985>()) return R30985;
-  if (after_return_end(STARTCON) && rules.fail<R30986>()) return R30986;
-  if (field_is(RECID, "06926") && !field_is(STARTCON, "99991231") && rules.fail<R31019>()) return R31019;
-  if (field_is(RECID, "57026") && field_is(STARTCON, "99991231") && rules.fail<R31023>()) return R31023;
+  Rules<STARTCON> rules;
+  if (date_form_bad(STARTCON) && rules.fail<R30985>()) return rules.failed();
+  if (after_return_end(STARTCON) && rules.fail<R30986>()) return rules.failed();
+  if (field_is(RECID, "06926") && !field_is(STARTCON, "99991231") && rules.fail<R31019>()) return rules.failed();
+  if (field_is(RECID, "57026") && field_is(STARTCON, "99991231") && rules.fail<R31023>()) return rules.failed();
   return 0;
 }
 
 // 31011 compares the two eight-digit texts as numbers (unsigned), not as
 // parsed dates: for valid YYYYMMDD values that is the calendar order.
 uint32_t validate_ENDCON() {
-  const Rules<ENDCON> rules;
-  if (date_form_bad(ENDCON) && rules.fail<R30987>()) return R30987;
-  if (after_return_end(ENDCON) && rules.fail<R30988>()) return R30988;
-  if (!field_is(ENDCON, "99991231") && !field_is(STARTCON, "99991231") && !field_is(TERMS, "3") && field_unsigned(ENDCON) < field_unsigned(STARTCON) && rules.fail<R31011>()) return R31011;
-  if (field_is(RECID, "06926") && !field_is(ENDCON, "99991231") && rules.fail<R31020>()) return R31020;
+  Rules<ENDCON> rules;
+  if (date_form_bad(ENDCON) && rules.fail<R30987>()) return rules.failed();
+  if (after_return_end(ENDCON) && rules.fail<R30988>()) return rules.failed();
+  if (!field_is(ENDCON, "99991231") && !field_is(STARTCON, "99991231") && !field_is(TERMS, "3") && field_unsigned(ENDCON) < field_unsigned(STARTCON) && rules.fail<R31011>()) return rules.failed();
+  if (field_is(RECID, "06926") && !field_is(ENDCON, "99991231") && rules.fail<R31020>()) return rules.failed();
   return 0;
 }
 // clang-format on

@@ -63,99 +63,99 @@ static int salref_compare(const char *literal) {
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_TERMS() {
-  const Rules<TERMS> rules;
-  if (!field_in_own_list(TERMS) && rules.fail<R30952>()) return R30952;
-  if (field_is(RECID, "06126") && !field_is(TERMS, "3") && rules.fail<R30953>()) return R30953;
+  Rules<TERMS> rules;
+  if (!field_in_own_list(TERMS) && rules.fail<R30952>()) return rules.failed();
+  if (field_is(RECID, "06126") && !field_is(TERMS, "3") && rules.fail<R30953>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_MOEMP() {
-  const Rules<MOEMP> rules;
-  if (!field_in_own_list(MOEMP) && rules.fail<R30954>()) return R30954;
-  if (field_is(TERMS, "3") && !numeric_in_range(MOEMP, 3, 5) && rules.fail<R30955>()) return R30955;
+  Rules<MOEMP> rules;
+  if (!field_in_own_list(MOEMP) && rules.fail<R30954>()) return rules.failed();
+  if (field_is(TERMS, "3") && !numeric_in_range(MOEMP, 3, 5) && rules.fail<R30955>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_ACEMPFUN() {
-  const Rules<ACEMPFUN> rules;
-  if (!field_in_own_list(ACEMPFUN) && rules.fail<R30956>()) return R30956;
-  if (is_2a_contract() && !field_is(TERMS, "3") && field_is(ACEMPFUN, "X") && rules.fail<R30957>()) return R30957;
-  if (all_activities_in_set() && !field_is(ACEMPFUN, "X") && rules.fail<R31012>()) return R31012;
+  Rules<ACEMPFUN> rules;
+  if (!field_in_own_list(ACEMPFUN) && rules.fail<R30956>()) return rules.failed();
+  if (is_2a_contract() && !field_is(TERMS, "3") && field_is(ACEMPFUN, "X") && rules.fail<R30957>()) return rules.failed();
+  if (all_activities_in_set() && !field_is(ACEMPFUN, "X") && rules.fail<R31012>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_CONFTE() {
-  const Rules<CONFTE> rules;
-  if (!decimal_percentage(0) && rules.fail<R30958>()) return R30958;
-  if (field_unsigned(ENDCON) > 20060731 && !field_is(ENDCON, "99991231") && field_is(CONFTE, "000.0") && rules.fail<R30959>()) return R30959;
-  if (field_is(ENDCON, "99991231") && field_is(CONFTE, "000.0") && rules.fail<R30960>()) return R30960;
-  if (field_unsigned(ENDCON) <= 20060731 && !field_is(CONFTE, "000.0") && rules.fail<R30961>()) return R30961;
+  Rules<CONFTE> rules;
+  if (!decimal_percentage(0) && rules.fail<R30958>()) return rules.failed();
+  if (field_unsigned(ENDCON) > 20060731 && !field_is(ENDCON, "99991231") && field_is(CONFTE, "000.0") && rules.fail<R30959>()) return rules.failed();
+  if (field_is(ENDCON, "99991231") && field_is(CONFTE, "000.0") && rules.fail<R30960>()) return rules.failed();
+  if (field_unsigned(ENDCON) <= 20060731 && !field_is(CONFTE, "000.0") && rules.fail<R30961>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_TCHWLH() {
-  const Rules<TCHWLH> rules;
-  if (!field_in_own_list(TCHWLH) && rules.fail<R30962>()) return R30962;
-  if (is_2a_contract() && !field_is(TERMS, "3") && country_chosen(COUNTRY_WALES) && field_is(TCHWLH, "X") && rules.fail<R30963>()) return R30963;
-  if (english_scottish_or_northern_irish() && !field_is(TCHWLH, "X") && rules.fail<R30964>()) return R30964;
-  if (all_activities_in_set() && !field_is(TCHWLH, "X") && rules.fail<R31013>()) return R31013;
+  Rules<TCHWLH> rules;
+  if (!field_in_own_list(TCHWLH) && rules.fail<R30962>()) return rules.failed();
+  if (is_2a_contract() && !field_is(TERMS, "3") && country_chosen(COUNTRY_WALES) && field_is(TCHWLH, "X") && rules.fail<R30963>()) return rules.failed();
+  if (english_scottish_or_northern_irish() && !field_is(TCHWLH, "X") && rules.fail<R30964>()) return rules.failed();
+  if (all_activities_in_set() && !field_is(TCHWLH, "X") && rules.fail<R31013>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_GRADE() {
-  const Rules<GRADE> rules;
-  if (!field_in_own_list(GRADE) && rules.fail<R30965>()) return R30965;
-  if (is_2a_contract() && !field_is(TERMS, "3") && field_is(GRADE, "XX") && rules.fail<R30966>()) return R30966;
-  if (all_activities_in_set() && !field_is(GRADE, "XX") && rules.fail<R31006>()) return R31006;
+  Rules<GRADE> rules;
+  if (!field_in_own_list(GRADE) && rules.fail<R30965>()) return rules.failed();
+  if (is_2a_contract() && !field_is(TERMS, "3") && field_is(GRADE, "XX") && rules.fail<R30966>()) return rules.failed();
+  if (all_activities_in_set() && !field_is(GRADE, "XX") && rules.fail<R31006>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_SMPH() {
-  const Rules<SMPH> rules;
-  if (!field_in_own_list(SMPH) && rules.fail<R30967>()) return R30967;
-  if (!field_is(TERMS, "3") && field_is(SMPH, "X") && rules.fail<R31007>()) return R31007;
-  if (field_is(TERMS, "3") && !field_is(SMPH, "X") && rules.fail<R31014>()) return R31014;
+  Rules<SMPH> rules;
+  if (!field_in_own_list(SMPH) && rules.fail<R30967>()) return rules.failed();
+  if (!field_is(TERMS, "3") && field_is(SMPH, "X") && rules.fail<R31007>()) return rules.failed();
+  if (field_is(TERMS, "3") && !field_is(SMPH, "X") && rules.fail<R31014>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_SOBS() {
-  const Rules<SOBS> rules;
-  if (!field_in_own_list(SOBS) && rules.fail<R30968>()) return R30968;
-  if (!field_is(TERMS, "3") && field_is(SOBS, "XX") && rules.fail<R31008>()) return R31008;
+  Rules<SOBS> rules;
+  if (!field_in_own_list(SOBS) && rules.fail<R30968>()) return rules.failed();
+  if (!field_is(TERMS, "3") && field_is(SOBS, "XX") && rules.fail<R31008>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_PSCAG() {
-  const Rules<PSCAG> rules;
-  if (!decimal_percentage(0) && !field_is(PSCAG, "XXXXX") && rules.fail<R30969>()) return R30969;
-  if (field_is(SOBS, "01") && (!field_is(SSOBS, "01") || !field_is(PSCAG, "100.0")) && rules.fail<R30970>()) return R30970;
-  if (!field_is(SOBS, "01") && field_is(PSCAG, "100.0") && rules.fail<R30971>()) return R30971;
-  if (!field_is(TERMS, "3") && field_is(PSCAG, "XXXXX") && rules.fail<R31009>()) return R31009;
+  Rules<PSCAG> rules;
+  if (!decimal_percentage(0) && !field_is(PSCAG, "XXXXX") && rules.fail<R30969>()) return rules.failed();
+  if (field_is(SOBS, "01") && (!field_is(SSOBS, "01") || !field_is(PSCAG, "100.0")) && rules.fail<R30970>()) return rules.failed();
+  if (!field_is(SOBS, "01") && field_is(PSCAG, "100.0") && rules.fail<R30971>()) return rules.failed();
+  if (!field_is(TERMS, "3") && field_is(PSCAG, "XXXXX") && rules.fail<R31009>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_SSOBS() {
-  const Rules<SSOBS> rules;
-  if (!field_in_own_list(SSOBS) && rules.fail<R30972>()) return R30972;
-  if (field_is(SOBS, "01") && !field_is(SSOBS, "01") && rules.fail<R30973>()) return R30973;
-  if (!field_is(TERMS, "3") && field_is(SSOBS, "XX") && rules.fail<R31010>()) return R31010;
+  Rules<SSOBS> rules;
+  if (!field_in_own_list(SSOBS) && rules.fail<R30972>()) return rules.failed();
+  if (field_is(SOBS, "01") && !field_is(SSOBS, "01") && rules.fail<R30973>()) return rules.failed();
+  if (!field_is(TERMS, "3") && field_is(SSOBS, "XX") && rules.fail<R31010>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_SPOINT() {
-  const Rules<SPOINT> rules;
-  if (!valid_point_code() && !field_is(SPOINT, "XXX") && rules.fail<R30974>()) return R30974;
-  if (!field_is(SALREF, "XXXXXXX") && !field_is(SPOINT, "XXX") && rules.fail<R31015>()) return R31015;
+  Rules<SPOINT> rules;
+  if (!valid_point_code() && !field_is(SPOINT, "XXX") && rules.fail<R30974>()) return rules.failed();
+  if (!field_is(SALREF, "XXXXXXX") && !field_is(SPOINT, "XXX") && rules.fail<R31015>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_SALREF() {
-  const Rules<SALREF> rules;
-  if (!field_is(SALREF, "XXXXXXX") && !(numeric_in_range(SALREF, 0, 9999999) && field_char(SALREF, 1) == '0') && rules.fail<R30975>()) return R30975;
-  if (!field_is(SALREF, "XXXXXXX") && salref_compare("0300000") > 0 && rules.fail<R30976>()) return R30976;
-  if (field_is(SALREF, "0000000") && rules.fail<R30977>()) return R30977;
-  if (!field_is(SPOINT, "XXX") && !field_is(SALREF, "XXXXXXX") && rules.fail<R31021>()) return R31021;
-  if (salref_compare("0001000") < 0 && rules.fail<R31022>()) return R31022;
+  Rules<SALREF> rules;
+  if (!field_is(SALREF, "XXXXXXX") && !(numeric_in_range(SALREF, 0, 9999999) && field_char(SALREF, 1) == '0') && rules.fail<R30975>()) return rules.failed();
+  if (!field_is(SALREF, "XXXXXXX") && salref_compare("0300000") > 0 && rules.fail<R30976>()) return rules.failed();
+  if (field_is(SALREF, "0000000") && rules.fail<R30977>()) return rules.failed();
+  if (!field_is(SPOINT, "XXX") && !field_is(SALREF, "XXXXXXX") && rules.fail<R31021>()) return rules.failed();
+  if (salref_compare("0001000") < 0 && rules.fail<R31022>()) return rules.failed();
   return 0;
 }
 // clang-format on

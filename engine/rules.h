@@ -101,17 +101,26 @@ constexpr uint32_t rule_row_index(const RuleRow *rows, uint32_t count, uint32_t 
 
 // The rules of one field's handler: made at the handler's start (which
 // clears the severity it reports), it reports a failing rule by its row
-// alone. A rule without a row, or whose row names another field, is not
-// built.
+// alone, and gives back the rule it reported:
+//   if (field_is(SALREF, "0000000") && rules.fail<R30977>()) return rules.failed();
+// A rule without a row, or whose row names another field, is not built.
 template <const RuleRow *rows, uint32_t count, uint32_t field_index>
-struct HandlerRules {
+class HandlerRules {
+ public:
   HandlerRules() { handler_report.severity = 0; }
   // As rule_reported: false when the rule was named with -j.
   template <uint32_t rule>
-  bool fail() const {
+  bool fail() {
     constexpr uint32_t i = rule_row_index(rows, count, rule);
     static_assert(i < count, "the rule has no row");
     static_assert(rows[i].field == field_index + 1, "the rule's row names another field");
-    return rule_reported(rule, rows[i].severity, rows[i].message);
+    if (!rule_reported(rule, rows[i].severity, rows[i].message)) return false;
+    failed_rule = rule;
+    return true;
   }
+  // The rule that fail reported last.
+  uint32_t failed() const { return failed_rule; }
+
+ private:
+  uint32_t failed_rule = 0;
 };

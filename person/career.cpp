@@ -41,61 +41,61 @@ static bool unit_of_assessment_accepted() {
 // The order tests 30913 and 30928 compare the eight-digit texts as numbers, unparsed.
 // clang-format off
 uint32_t validate_DATEFHEI() {
-  const Rules<DATEFHEI> rules;
+  Rules<DATEFHEI> rules;
   const bool open_end = field_date_is(DATEFHEI, "31/12/9999");
-  if (!field_is_ymd_date(DATEFHEI) && !open_end && rules.fail<R30911>()) return R30911;
-  if (!open_end && !(field_date_compare(DATEFHEI, "01/08/2007") < 0) && rules.fail<R30912>()) return R30912;
-  if (!open_end && !field_date_is(BIRTHDTE, "31/12/9999") && !(field_unsigned(DATEFHEI) > field_unsigned(BIRTHDTE)) && rules.fail<R30913>()) return R30913;
+  if (!field_is_ymd_date(DATEFHEI) && !open_end && rules.fail<R30911>()) return rules.failed();
+  if (!open_end && !(field_date_compare(DATEFHEI, "01/08/2007") < 0) && rules.fail<R30912>()) return rules.failed();
+  if (!open_end && !field_date_is(BIRTHDTE, "31/12/9999") && !(field_unsigned(DATEFHEI) > field_unsigned(BIRTHDTE)) && rules.fail<R30913>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_PREVEMP() {
-  const Rules<PREVEMP> rules;
-  if (!field_in_own_list(PREVEMP) && rules.fail<R30914>()) return R30914;
-  if (!field_is(PREVHEI, "XXXX") && !field_is_one_of(PREVEMP, FROM_EDUCATION) && rules.fail<R30934>()) return R30934;
+  Rules<PREVEMP> rules;
+  if (!field_in_own_list(PREVEMP) && rules.fail<R30914>()) return rules.failed();
+  if (!field_is(PREVHEI, "XXXX") && !field_is_one_of(PREVEMP, FROM_EDUCATION) && rules.fail<R30934>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_PREVHEI() {
-  const Rules<PREVHEI> rules;
-  if (!field_in_own_list(PREVHEI) && !field_is(PREVHEI, "XXXX") && !field_is(PREVHEI, "4001") && rules.fail<R30915>()) return R30915;
-  if (field_is_one_of(PREVEMP, NOT_FROM_EDUCATION) && !field_is(PREVHEI, "XXXX") && rules.fail<R30935>()) return R30935;
+  Rules<PREVHEI> rules;
+  if (!field_in_own_list(PREVHEI) && !field_is(PREVHEI, "XXXX") && !field_is(PREVHEI, "4001") && rules.fail<R30915>()) return rules.failed();
+  if (field_is_one_of(PREVEMP, NOT_FROM_EDUCATION) && !field_is(PREVHEI, "XXXX") && rules.fail<R30935>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_HQHELD() { return listed_code_rule<HQHELD, R30916>(); }
 
 uint32_t validate_ACCDIS1() {
-  const Rules<ACCDIS1> rules;
-  if (!subject_or_none(ACCDIS1) && rules.fail<R30917>()) return R30917;
-  if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS1, "XXXX") && rules.fail<R30918>()) return R30918;
+  Rules<ACCDIS1> rules;
+  if (!subject_or_none(ACCDIS1) && rules.fail<R30917>()) return rules.failed();
+  if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS1, "XXXX") && rules.fail<R30918>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_ACCDIS2() {
-  const Rules<ACCDIS2> rules;
-  if (!subject_or_none(ACCDIS2) && rules.fail<R30919>()) return R30919;
-  if (field_is(ACCDIS1, "XXXX") && !field_is(ACCDIS2, "XXXX") && rules.fail<R30920>()) return R30920;
-  if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS2, "XXXX") && rules.fail<R30921>()) return R30921;
+  Rules<ACCDIS2> rules;
+  if (!subject_or_none(ACCDIS2) && rules.fail<R30919>()) return rules.failed();
+  if (field_is(ACCDIS1, "XXXX") && !field_is(ACCDIS2, "XXXX") && rules.fail<R30920>()) return rules.failed();
+  if (field_is_one_of(HQHELD, NO_SUBJECT) && !field_is(ACCDIS2, "XXXX") && rules.fail<R30921>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_REGBODY() { return listed_code_rule<REGBODY, R30922>(); }
 
 uint32_t validate_ABLWELSH() {
-  const Rules<ABLWELSH> rules;
-  if (!field_in_own_list(ABLWELSH) && rules.fail<R30923>()) return R30923;
-  if (english_scottish_or_northern_irish() && !field_is(ABLWELSH, "X") && rules.fail<R30924>()) return R30924;
+  Rules<ABLWELSH> rules;
+  if (!field_in_own_list(ABLWELSH) && rules.fail<R30923>()) return rules.failed();
+  if (english_scottish_or_northern_irish() && !field_is(ABLWELSH, "X") && rules.fail<R30924>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_DATELEFT() {
-  const Rules<DATELEFT> rules;
+  Rules<DATELEFT> rules;
   const bool open_end = field_date_is(DATELEFT, "31/12/9999");
-  if (!field_is_ymd_date(DATELEFT) && rules.fail<R30925>()) return R30925;
-  if (outside_reporting_window(DATELEFT) && !open_end && rules.fail<R30926>()) return R30926;
-  if (has_left() && open_end && rules.fail<R30927>()) return R30927;
-  if (!open_end && !field_date_is(DATEFHEI, "31/12/9999") && field_unsigned(DATELEFT) < field_unsigned(DATEFHEI) && rules.fail<R30928>()) return R30928;
+  if (!field_is_ymd_date(DATELEFT) && rules.fail<R30925>()) return rules.failed();
+  if (outside_reporting_window(DATELEFT) && !open_end && rules.fail<R30926>()) return rules.failed();
+  if (has_left() && open_end && rules.fail<R30927>()) return rules.failed();
+  if (!open_end && !field_date_is(DATEFHEI, "31/12/9999") && field_unsigned(DATELEFT) < field_unsigned(DATEFHEI) && rules.fail<R30928>()) return rules.failed();
   return 0;
 }
 
@@ -104,15 +104,15 @@ uint32_t validate_LEDEST() { return listed_code_rule<LEDEST, R30929>(); }
 uint32_t validate_RESACT() { return listed_code_rule<RESACT, R30930>(); }
 
 uint32_t validate_UOA() {
-  const Rules<UOA> rules;
-  if (!unit_of_assessment_accepted() && rules.fail<R30931>()) return R30931;
-  if (numeric_in_range(RESACT, 1, 2) && field_is(UOA, "XXX") && rules.fail<R30932>()) return R30932;
+  Rules<UOA> rules;
+  if (!unit_of_assessment_accepted() && rules.fail<R30931>()) return rules.failed();
+  if (numeric_in_range(RESACT, 1, 2) && field_is(UOA, "XXX") && rules.fail<R30932>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_TOTSAL() {
-  const Rules<TOTSAL> rules;
-  if (!field_is(TOTSAL, "9999999") && rules.fail<R30933>()) return R30933;
+  Rules<TOTSAL> rules;
+  if (!field_is(TOTSAL, "9999999") && rules.fail<R30933>()) return rules.failed();
   return 0;
 }
 // clang-format on

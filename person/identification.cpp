@@ -13,8 +13,8 @@ static constexpr CodeList NATID_NONE = code_list("X", "R", "U");
 // One rule per line, left unwrapped so that the handlers read like the rule tables.
 // clang-format off
 uint32_t validate_RECID() {
-  const Rules<RECID> rules;
-  if (!field_is(RECID, "57025") && rules.fail<R30936>()) return R30936;
+  Rules<RECID> rules;
+  if (!field_is(RECID, "57025") && rules.fail<R30936>()) return rules.failed();
   return 0;
 }
 
@@ -23,57 +23,57 @@ uint32_t validate_INSTID() {
 }
 
 uint32_t validate_STAFFID() {
-  const Rules<STAFFID> rules;
-  if (!staff_id_serial_ok(STAFFID) && rules.fail<R30892>()) return R30892;
-  if (!identifier_check_digit() && rules.fail<R30893>()) return R30893;
-  if (field_is(STAFFID, "0000000000000") && rules.fail<R30894>()) return R30894;
-  if (!staff_id_start_ok(STAFFID) && rules.fail<R30938>()) return R30938;
-  if (!staff_id_institution_ok(STAFFID) && rules.fail<R30939>()) return R30939;
-  if (!matches_pattern("AAAAAAAAAAAAA", field_value(STAFFID)) && rules.fail<R32386>()) return R32386;
+  Rules<STAFFID> rules;
+  if (!staff_id_serial_ok(STAFFID) && rules.fail<R30892>()) return rules.failed();
+  if (!identifier_check_digit() && rules.fail<R30893>()) return rules.failed();
+  if (field_is(STAFFID, "0000000000000") && rules.fail<R30894>()) return rules.failed();
+  if (!staff_id_start_ok(STAFFID) && rules.fail<R30938>()) return rules.failed();
+  if (!staff_id_institution_ok(STAFFID) && rules.fail<R30939>()) return rules.failed();
+  if (!matches_pattern("AAAAAAAAAAAAA", field_value(STAFFID)) && rules.fail<R32386>()) return rules.failed();
   return 0;
 }
 
 // 99991231 stands for an unknown birth date; 19010101 is let through the range rule 30897 only.
 uint32_t validate_BIRTHDTE() {
-  const Rules<BIRTHDTE> rules;
+  Rules<BIRTHDTE> rules;
   const bool unknown = field_date_is(BIRTHDTE, "31/12/9999");
-  if (!field_is_ymd_date(BIRTHDTE) && !unknown && rules.fail<R30895>()) return R30895;
-  if (!unknown && !(field_date_compare(BIRTHDTE, "01/08/1991") < 0) && rules.fail<R30896>()) return R30896;
-  if (!unknown && !field_date_is(BIRTHDTE, "01/01/1901") && !(field_date_compare(BIRTHDTE, "31/07/1916") > 0) && rules.fail<R30897>()) return R30897;
+  if (!field_is_ymd_date(BIRTHDTE) && !unknown && rules.fail<R30895>()) return rules.failed();
+  if (!unknown && !(field_date_compare(BIRTHDTE, "01/08/1991") < 0) && rules.fail<R30896>()) return rules.failed();
+  if (!unknown && !field_date_is(BIRTHDTE, "01/01/1901") && !(field_date_compare(BIRTHDTE, "31/07/1916") > 0) && rules.fail<R30897>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_GENDER() { return listed_code_rule<GENDER, R30898>(); }
 
 uint32_t validate_NATION() {
-  const Rules<NATION> rules;
-  if ((!field_in_own_list(NATION) || field_is_one_of(NATION, NATION_EXCLUDED)) && rules.fail<R30899>()) return R30899;
+  Rules<NATION> rules;
+  if ((!field_in_own_list(NATION) || field_is_one_of(NATION, NATION_EXCLUDED)) && rules.fail<R30899>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_ETHNIC() {
-  const Rules<ETHNIC> rules;
-  if (!field_in_own_list(ETHNIC) && rules.fail<R30900>()) return R30900;
-  if ((country_chosen(COUNTRY_ENGLAND) || country_chosen(COUNTRY_WALES) || country_chosen(COUNTRY_NORTHERN_IRELAND)) && field_is(ETHNIC, "13") && rules.fail<R30901>()) return R30901;
-  if ((country_chosen(COUNTRY_ENGLAND) || country_chosen(COUNTRY_WALES) || country_chosen(COUNTRY_SCOTLAND)) && field_is(ETHNIC, "14") && rules.fail<R30902>()) return R30902;
+  Rules<ETHNIC> rules;
+  if (!field_in_own_list(ETHNIC) && rules.fail<R30900>()) return rules.failed();
+  if ((country_chosen(COUNTRY_ENGLAND) || country_chosen(COUNTRY_WALES) || country_chosen(COUNTRY_NORTHERN_IRELAND)) && field_is(ETHNIC, "13") && rules.fail<R30901>()) return rules.failed();
+  if ((country_chosen(COUNTRY_ENGLAND) || country_chosen(COUNTRY_WALES) || country_chosen(COUNTRY_SCOTLAND)) && field_is(ETHNIC, "14") && rules.fail<R30902>()) return rules.failed();
   return 0;
 }
 
 uint32_t validate_NATID1() {
-  const Rules<NATID1> rules;
-  if (!field_in_own_list(NATID1) && rules.fail<R30903>()) return R30903;
-  if (country_chosen(COUNTRY_WALES) && field_is(NATID1, "X") && rules.fail<R30904>()) return R30904;
-  if (field_is_one_of(NATID2, NATID_UK) && field_is_one_of(NATID1, NATID_NONE) && rules.fail<R30905>()) return R30905;
-  if (english_scottish_or_northern_irish() && !field_is(NATID1, "X") && rules.fail<R30906>()) return R30906;
+  Rules<NATID1> rules;
+  if (!field_in_own_list(NATID1) && rules.fail<R30903>()) return rules.failed();
+  if (country_chosen(COUNTRY_WALES) && field_is(NATID1, "X") && rules.fail<R30904>()) return rules.failed();
+  if (field_is_one_of(NATID2, NATID_UK) && field_is_one_of(NATID1, NATID_NONE) && rules.fail<R30905>()) return rules.failed();
+  if (english_scottish_or_northern_irish() && !field_is(NATID1, "X") && rules.fail<R30906>()) return rules.failed();
   return 0;
 }
 
 // Rule 30908 tests the absence of the Wales flag: with no country switch it applies too.
 uint32_t validate_NATID2() {
-  const Rules<NATID2> rules;
-  if (!field_in_own_list(NATID2) && rules.fail<R30907>()) return R30907;
-  if (!country_chosen(COUNTRY_WALES) && !field_is(NATID2, "X") && rules.fail<R30908>()) return R30908;
-  if (field_is_one_of(NATID1, NATID_NONE) && !field_is(NATID2, "X") && rules.fail<R30909>()) return R30909;
+  Rules<NATID2> rules;
+  if (!field_in_own_list(NATID2) && rules.fail<R30907>()) return rules.failed();
+  if (!country_chosen(COUNTRY_WALES) && !field_is(NATID2, "X") && rules.fail<R30908>()) return rules.failed();
+  if (field_is_one_of(NATID1, NATID_NONE) && !field_is(NATID2, "X") && rules.fail<R30909>()) return rules.failed();
   return 0;
 }
 

@@ -38,14 +38,15 @@ static_assert(rule_rows_well_formed(rule_rows, RULE_COUNT),
 inline constexpr uint32_t FIELD_COUNT = TOTSAL + 1;
 
 // The rules of a field's handler, which it reports by their rows alone:
-// `const Rules<SALREF> rules;` at its start, then `rules.fail<R30977>()`.
+// `Rules<TOTSAL> rules;` at its start, then `rules.fail<R30933>()` and
+// `return rules.failed();`.
 template <Field field>
 using Rules = HandlerRules<rule_rows, RULE_COUNT, field>;
 
 // The whole handler of a field whose one rule is its own valid-entry list.
 template <Field field, Rule rule>
 uint32_t listed_code_rule() {
-  const Rules<field> rules;
+  Rules<field> rules;
   if (!field_in_own_list(field) && rules.template fail<rule>()) return rule;
   return 0;
 }

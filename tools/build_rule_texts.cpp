@@ -285,7 +285,8 @@ std::string countries_text(const char *countries) {
     if (c != countries) out += ", ";
     out += std::string("-g") + *c + " " + COUNTRY_NAMES[*c - '0'];
   }
-  return out + " (not checked without one of these switches)";
+  return out + (countries[1] == '\0' ? " (not checked without this switch)"
+                                     : " (not checked without one of these switches)");
 }
 
 // The catalogue of the rules: every row, by field in the order of the rule
