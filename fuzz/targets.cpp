@@ -29,6 +29,7 @@
 #include "files.h"
 #include "input/scan.h"
 #include "person_rules.h"
+#include "explain.h"
 #include "summary.h"
 
 bool fuzz_in_child = false;
@@ -843,6 +844,7 @@ bool fuzz_run_57025(const uint8_t *data, size_t size) {
 ReportSummary fuzz_report_summary;
 InfoFile fuzz_info_file;
 RuleMeta fuzz_rule_meta;
+ValidEntries fuzz_valid_entries;
 
 bool ends_within(const char *text, size_t size) {
   return memchr(text, '\0', size) != nullptr;
@@ -906,6 +908,19 @@ bool fuzz_summary(const uint8_t *data, size_t size) {
   if (!ends_within(message, sizeof message)) return fail("the metadata's reason runs past");
   if (fuzz_rule_meta.country_rule_count < 0 || fuzz_rule_meta.country_rule_count > RULE_META_MAX)
     return fail("%d country rules kept", fuzz_rule_meta.country_rule_count);
+  rewind(file);
+  memset(&fuzz_valid_entries, 0, sizeof fuzz_valid_entries);
+  read_valid_entries(file, &fuzz_valid_entries);
+  if (fuzz_valid_entries.count < 0 || fuzz_valid_entries.count > VALID_ENTRIES_MAX ||
+      fuzz_valid_entries.list_count < 0 || fuzz_valid_entries.list_count > CODE_LISTS_MAX)
+    return fail("%d entries in %d lists kept", fuzz_valid_entries.count,
+                fuzz_valid_entries.list_count);
+  for (int i = 0; i < fuzz_valid_entries.count; ++i) {
+    const ValidEntry &e = fuzz_valid_entries.entries[i];
+    if (!ends_within(e.list, sizeof e.list) || !ends_within(e.code, sizeof e.code) ||
+        !ends_within(e.text, sizeof e.text))
+      return fail("entry %d runs past its buffers", i);
+  }
   rewind(file);
   read_info_file(file, &fuzz_info_file);
   rewind(file);

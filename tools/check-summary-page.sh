@@ -3,9 +3,9 @@
 # 57026 and 57025 with -uc on them, makes each page with dorv-summary, has
 # headless chromium render it to a screenshot and dump its DOM, and compares
 # the rule rows and totals of the rendered page with counts taken from the
-# report and the information file; it checks the verdict, the records to fix
-# and the long texts of the rules (from the build's 57026rl.csv and
-# 57025rl.csv) too.
+# report and the information file; it checks the verdict, the records to fix,
+# the long texts of the rules (from the build's 57026rl.csv and 57025rl.csv)
+# and a near miss (with the build's 57026rm.csv) too.
 #
 # Usage: tools/check-summary-page.sh [BUILD_DIR [SHOT_DIR]]
 #   BUILD_DIR  the CMake build directory (default: build)
@@ -51,7 +51,8 @@ browse() {
 }
 
 cp "$root"/data/57026va.csv "$root"/data/57025va.csv "$root"/data/klemcode.csv \
-  "$root"/data/postcode.csv "$root"/data/sample-*-mistakes.csv "$build"/data/5702?rl.csv "$work"/
+  "$root"/data/postcode.csv "$root"/data/sample-*-mistakes.csv "$build"/data/5702?rl.csv \
+  "$build"/data/5702?rm.csv "$work"/
 cd "$work"
 export PATH="$build/contract:$build/person:$build/tools/summary:$PATH"
 
@@ -165,6 +166,12 @@ $(cat "$code.rules.diff")"
   adding="$(long_texts_adding "$code")"
   [ "$long_texts" = "$adding" ] ||
     fail "$code.html: $long_texts long texts for $adding rules whose long text adds to the text"
+  # The contract sample's ACT1 value with a blank before it: the code it was
+  # meant to be, under the value in its rule's section and in the worklist.
+  if [ "$code" = 57026 ]; then
+    [ "$(grep -o '&lt; 9&gt;<span class="advice">did you mean 9 (' "$code.dom.html" | wc -l)" = 2 ] ||
+      fail "$code.html: no near miss under the ACT1 value ' 9'"
+  fi
   echo "$code.html: $(wc -l <"$code.report-rules") rule rows and $lines failures as in" \
     "$code.err; screenshot $shots/$code.png"
 done

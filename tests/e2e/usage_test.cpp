@@ -68,17 +68,21 @@ const UsageCase usage_cases[] = {
      "dorv-summary",
      {"--help"},
      0,
-     "Usage: dorv-summary REPORT [-o PAGE] [-l LONGTEXTS] [-r RULEMETA] [--since PREVIOUS]\n"
+     "Usage: dorv-summary REPORT [-o PAGE] [-l LONGTEXTS] [-r RULEMETA] [-v VALIDENTRIES]\n"
+     "                   [--since PREVIOUS] [--json [FILE]]\n"
      "       dorv-summary --help\n"
      "Writes one HTML page that summarises REPORT, an error report that 57026 or 57025\n"
      "wrote with -uc, and the run's information file (57026.INF, 57025.INF) when it\n"
      "lies beside the report. The page is REPORT with .html in place of .err, or PAGE.\n"
      "Each rule is shown with its long text and hint from LONGTEXTS, or from\n"
      "57026rl.csv or 57025rl.csv when that lies beside the report. The rules that a\n"
-     "run without a country switch leaves out come from RULEMETA, or from 57026rm.csv\n"
-     "or 57025rm.csv beside the report. With --since, the page counts the failures\n"
-     "fixed, new and still open since PREVIOUS, an earlier -uc report of the same\n"
-     "program. Prints the verdict: whether the file is ready to submit.\n",
+     "run without a country switch leaves out, and those that check a list, come from\n"
+     "RULEMETA, or from 57026rm.csv or 57025rm.csv beside the report; a list's codes\n"
+     "from VALIDENTRIES, or from 57026va.csv or 57025va.csv beside the report. With\n"
+     "--since, the page counts the failures fixed, new and still open since PREVIOUS,\n"
+     "an earlier -uc report of the same program. With --json, the summary is also\n"
+     "written as JSON to FILE, or to REPORT with .json in place of .err. Prints the\n"
+     "verdict: whether the file is ready to submit.\n",
      ""},
     {"HelpBesideAFileName",
      "57026",

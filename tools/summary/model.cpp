@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "explain.h"
 #include "summary.h"
 
 namespace {
@@ -101,6 +102,7 @@ bool matched_earlier(Progress *p, const FailureRow &row, const char *name) {
 
 bool take_current(void *context, const FailureRow &row, int rule_index, const char **) {
   RunModel *m = static_cast<RunModel *>(context);
+  if (m->damage) damage_failure_row(m->damage, row);
   Worklist *w = &m->worklist;
   const bool added = m->progress.asked &&
                      !matched_earlier(&m->progress, row, m->report.rules[rule_index].field_name);
@@ -153,14 +155,20 @@ void describe_faults(const Verdict &v, const ReportSummary &s, char *text, size_
              s.structure_errors, plural(s.structure_errors, "error", "errors"));
 }
 
+// The damage scan sees the lines of each structure error.
+void take_structure(void *context, unsigned long line, const char *text) {
+  RunModel *m = static_cast<RunModel *>(context);
+  if (m->damage) damage_structure_error(m->damage, line, text);
+}
+
 }  // namespace
 
 FailureSink worklist_sink(RunModel *model) {
-  return FailureSink{take_current, model};
+  return FailureSink{take_current, model, take_structure};
 }
 
 FailureSink previous_sink(RunModel *model) {
-  return FailureSink{take_previous, model};
+  return FailureSink{take_previous, model, nullptr};
 }
 
 void finish_progress(RunModel *m, const ReportSummary *previous) {

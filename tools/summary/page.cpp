@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "explain.h"
 #include "summary.h"
 
 namespace {
@@ -43,32 +44,6 @@ const char *entity_of(char c) {
   for (const Entity &e : ENTITIES)
     if (e.c == c) return e.text;
   return nullptr;
-}
-
-// The length of the UTF-8 sequence at text (at most left bytes), 0 when it
-// is not one: a stray continuation byte, a sequence cut short, an overlong
-// form, a surrogate or a code point beyond U+10FFFF.
-size_t utf8_length(const unsigned char *text, size_t left) {
-  const unsigned char c = text[0];
-  size_t n;
-  unsigned long least;
-  unsigned long code;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, least = 0x80, code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, least = 0x800, code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, least = 0x10000, code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (n > left) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((text[i] & 0xC0) != 0x80) return 0;
-    code = code << 6 | (text[i] & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return n;
 }
 
 // Up to length bytes of the text, escaped for HTML text and attribute
@@ -143,7 +118,9 @@ const char STYLE[] =
     "#verdict{font-size:1.1em}.long{color:#444;font-size:.92em;margin-top:.2em}\n"
     "svg{max-width:100%;height:auto}svg text{font:12px system-ui,sans-serif;fill:#222}\n"
     "rect.error{fill:#c0392b}rect.warning{fill:#e6a100}\n"
-    "rect.field{fill:#2e6da4}rect.along{fill:#7b5ea7}\n";
+    "rect.field{fill:#2e6da4}rect.along{fill:#7b5ea7}\n"
+    ".advice{display:block;font-family:system-ui,sans-serif;color:#1b5e20}\n"
+    "#damage li{margin:.3em 0}\n";
 
 // Chart geometry (SVG user units; the chart scales to the page width).
 constexpr int CHART_WIDTH = 960;
@@ -281,12 +258,59 @@ void write_fields_table(Page *p, const ReportSummary &s, const int *fields, int 
   put(p, "</table>\n");
 }
 
-void write_examples(Page *p, const ReportSummary &s, const int *order) {
+// Lists of more codes than this are folded.
+constexpr int CODES_SHOWN_OPEN = 12;
+
+// The codes the rule's list allows, with their descriptions, when the rule
+// is a check against a list of the valid-entries file.
+void write_allowed_codes(Page *p, const RunModel &m, const RuleSummary &r) {
+  const char *name = rule_list(&m.meta, r.rule);
+  const EntryList *list = name && m.entries ? find_code_list(m.entries, name) : nullptr;
+  if (!list) return;
+  const bool folded = list->count > CODES_SHOWN_OPEN;
+  put(p, folded ? "<details class=\"codes\"><summary>" : "<div class=\"codes\"><p>");
+  putf(p, "The %d allowed codes of ", list->count);
+  write_text(p, name);
+  put(p, " in ");
+  write_text(p, m.source.entries_name);
+  put(p, folded ? "</summary>\n" : ":</p>\n");
+  put(p, "<table class=\"allowed\">\n<tr><th>Code</th><th>Meaning</th></tr>\n");
+  for (int i = list->first; i < list->first + list->count; ++i) {
+    put(p, "<tr><td class=\"v\">");
+    write_text(p, m.entries->entries[i].code);
+    put(p, "</td><td>");
+    write_text(p, m.entries->entries[i].text);
+    put(p, "</td></tr>\n");
+  }
+  put(p, folded ? "</table>\n</details>\n" : "</table>\n</div>\n");
+}
+
+// The advice on one failing value ("did you mean ...?"), when there is any.
+void write_advice(Page *p, const RunModel &m, const RuleSummary &r, const char *value) {
+  if (!m.entries) return;
+  char advice[CODE_MAX + CODE_TEXT_MAX + 100];
+  value_advice(m.entries, &m.meta, r.rule, r.field_name, value, advice, sizeof advice);
+  if (advice[0] == '\0') return;
+  put(p, "<span class=\"advice\">");
+  write_text(p, advice);
+  put(p, "</span>");
+}
+
+void write_examples(Page *p, const RunModel &m, const int *order) {
+  const ReportSummary &s = m.report;
   const bool contract = s.kind == RECORD_CONTRACT;
   for (int i = 0; i < s.rule_count; ++i) {
     const RuleSummary &r = s.rules[order[i]];
-    putf(p, "<section id=\"rule-%06u\">\n<h3>Rule %06u, %s (severity %04u), field %03u ", r.rule,
-         r.rule, severity_kind(r.severity), r.severity, r.field);
+    putf(p, "<section id=\"rule-%06u\">\n<h3>Rule ", r.rule);
+    // The rule's number links to its entry in the rule catalogue.
+    if (m.source.catalogue[0] != '\0') {
+      put(p, "<a class=\"catalogue\" href=\"");
+      write_text(p, m.source.catalogue);
+      putf(p, "#rule-%u\">%06u</a>", r.rule, r.rule);
+    } else {
+      putf(p, "%06u", r.rule);
+    }
+    putf(p, ", %s (severity %04u), field %03u ", severity_kind(r.severity), r.severity, r.field);
     write_text(p, r.field_name);
     putf(p, ": %lu %s</h3>\n<p>", r.count, plural(r.count, "failure", "failures"));
     write_text(p, r.text);
@@ -296,20 +320,23 @@ void write_examples(Page *p, const ReportSummary &s, const int *order) {
       write_text(p, long_text_rest(r));
       put(p, "</p>\n");
     }
+    write_allowed_codes(p, m, r);
     put(p, "<table class=\"examples\">\n<tr><th>Line</th><th>ID</th>");
     if (contract) put(p, "<th>Contract ID</th>");
     put(p, "<th>Value</th></tr>\n");
-    for (int e = 0; e < r.examples_kept; ++e) {
-      const Example &x = r.examples[e];
-      putf(p, "<tr><td class=\"n\">%08lu</td><td class=\"v\">", x.line);
-      write_text(p, x.id);
+    for (int k = 0; k < r.examples_kept; ++k) {
+      const Example &e = r.examples[k];
+      putf(p, "<tr><td class=\"n\">%08lu</td><td class=\"v\">", e.line);
+      write_text(p, e.id);
       if (contract) {
         put(p, "</td><td class=\"v\">");
-        write_text(p, x.contract_id);
+        write_text(p, e.contract_id);
       }
       put(p, "</td><td class=\"v\">&lt;");
-      write_text(p, x.value);
-      put(p, "&gt;</td></tr>\n");
+      write_text(p, e.value);
+      put(p, "&gt;");
+      write_advice(p, m, r, e.value);
+      put(p, "</td></tr>\n");
     }
     put(p, "</table>\n");
     if (r.count > (unsigned long)r.examples_kept)
@@ -375,6 +402,19 @@ const char *structure_hint(const char *message, RecordKind kind) {
            "or a value pasted over and over, or a file that is not a data file of this record: "
            "split or shorten the line.";
   return nullptr;
+}
+
+// The damage an export did to the whole file, once, above the details.
+void write_damage(Page *p, const RunModel &m) {
+  if (!m.damage || m.damage->finding_count == 0) return;
+  put(p, "<h2>What the failures point to</h2>\n<ul id=\"damage\">\n");
+  for (int i = 0; i < m.damage->finding_count; ++i) {
+    const DamageFinding &f = m.damage->findings[i];
+    putf(p, "<li id=\"damage-%s\">", f.id);
+    write_text(p, f.text);
+    put(p, "</li>\n");
+  }
+  put(p, "</ul>\n");
 }
 
 void write_structure_errors(Page *p, const ReportSummary &s) {
@@ -713,7 +753,9 @@ void write_worklist(Page *p, const RunModel &m) {
       write_text(p, rule.field_name);
       put(p, "</td><td class=\"v\">&lt;");
       write_text(p, x.value);
-      putf(p, "&gt;</td><td class=\"nw\"><a href=\"#rule-%06u\">%06u</a> %s</td><td>", rule.rule,
+      put(p, "&gt;");
+      write_advice(p, m, rule, x.value);
+      putf(p, "</td><td class=\"nw\"><a href=\"#rule-%06u\">%06u</a> %s</td><td>", rule.rule,
            rule.rule, severity_kind(rule.severity));
       if (x.added) put(p, "<strong class=\"new\">new</strong> ");
       write_text(p, rule.text);
@@ -862,6 +904,7 @@ bool write_page(FILE *file, const RunModel *model) {
   write_notes(p, m);
   const bool finished = info->present && info->records[0] != '\0';
   if (finished && m.verdict.countries == 0) write_unchecked_rules(p, m);
+  write_damage(p, m);
   if (s.structure_errors > 0) write_structure_errors(p, s);
   if (m.progress.asked) write_progress(p, m);
 
@@ -879,7 +922,7 @@ bool write_page(FILE *file, const RunModel *model) {
     put(p, "<h2>Fields</h2>\n");
     write_fields_table(p, s, fields, field_count);
     putf(p, "<h2>The first failures of each rule</h2>\n");
-    write_examples(p, s, order);
+    write_examples(p, m, order);
     write_worklist(p, m);
   }
   put(p, "</body>\n</html>\n");

@@ -362,6 +362,18 @@ void histogram_add(LineHistogram *h, unsigned long line) {
   ++h->counts[index / h->width];
 }
 
+RecordKind report_kind(FILE *report) {
+  char line[sizeof CONTRACT_HEADER + 2];
+  RecordKind kind = RECORD_UNKNOWN;
+  if (fgets(line, sizeof line, report)) {
+    line[strcspn(line, "\r\n")] = '\0';
+    if (strcmp(line, CONTRACT_HEADER) == 0) kind = RECORD_CONTRACT;
+    if (strcmp(line, PERSON_HEADER) == 0) kind = RECORD_PERSON;
+  }
+  rewind(report);
+  return kind;
+}
+
 bool read_report(FILE *report, ReportSummary *s, const FailureSink *sink, char *message,
                  size_t message_size) {
   memset(s, 0, sizeof *s);
@@ -422,12 +434,14 @@ bool read_report(FILE *report, ReportSummary *s, const FailureSink *sink, char *
         copy_bounded(open_error->text, sizeof open_error->text, structure_text,
                      strlen(structure_text));
       }
+      if (sink && sink->structure) sink->structure(sink->context, structure_line, structure_text);
       continuation_left = STRUCTURE_CONTINUATION_LINES;
       continue;
     }
     if (continuation_left > 0) {
       --continuation_left;
       if (open_error) append_structure_text(open_error, line);
+      if (sink && sink->structure) sink->structure(sink->context, s->last_structure_line, line);
       continue;
     }
     // A run that stopped while it wrote its report (a full disk) leaves its

@@ -2,7 +2,8 @@
 // from the rule sets: comment lines beginning with '#', the header
 //   rule,field,name,severity,countries,list
 // and a line per rule, such as 30964,10,TCHWLH,error,124, for a rule checked
-// only under -g1, -g2 or -g4. Only the rules tied to countries are kept.
+// only under -g1, -g2 or -g4. Only the rules tied to countries and those
+// that check a list are kept.
 #include <cstring>
 
 #include "summary.h"
@@ -50,7 +51,7 @@ bool read_countries(const char *text, unsigned *countries) {
   return true;
 }
 
-bool parse_rule(char *line, CountryRule *rule) {
+bool parse_rule(char *line, CountryRule *rule, const char **list) {
   char *c[META_COLUMNS];
   if (!split_columns(line, c)) return false;
   if (!read_number(c[0], 6, &rule->rule) || !read_number(c[1], 3, &rule->field)) return false;
@@ -63,7 +64,8 @@ bool parse_rule(char *line, CountryRule *rule) {
     rule->error = false;
   else
     return false;
-  return read_countries(c[4], &rule->countries);
+  *list = c[5];
+  return strlen(c[5]) <= FIELD_NAME_MAX && read_countries(c[4], &rule->countries);
 }
 
 }  // namespace
@@ -92,11 +94,22 @@ bool read_rule_meta(FILE *file, RuleMeta *meta, char *message, size_t message_si
       continue;
     }
     CountryRule rule;
-    if (!parse_rule(line, &rule)) {
+    const char *list = "";
+    if (!parse_rule(line, &rule, &list)) {
       snprintf(message, message_size, "line %lu: not a line of rule metadata", number);
       return false;
     }
     ++meta->rule_count;
+    if (list[0] != '\0') {
+      if (meta->list_rule_count == RULE_META_MAX) {
+        snprintf(message, message_size, "line %lu: more than %d rules that check a list", number,
+                 RULE_META_MAX);
+        return false;
+      }
+      ListRule *l = &meta->list_rules[meta->list_rule_count++];
+      l->rule = rule.rule;
+      copy_bounded(l->list, sizeof l->list, list, strlen(list));
+    }
     if (rule.countries == 0) continue;
     if (meta->country_rule_count == RULE_META_MAX) {
       snprintf(message, message_size, "line %lu: more than %d rules tied to countries", number,
@@ -115,4 +128,16 @@ bool read_rule_meta(FILE *file, RuleMeta *meta, char *message, size_t message_si
   }
   meta->present = true;
   return true;
+}
+
+const char *rule_list(const RuleMeta *meta, uint32_t rule) {
+  for (int i = 0; i < meta->list_rule_count; ++i)
+    if (meta->list_rules[i].rule == rule) return meta->list_rules[i].list;
+  return nullptr;
+}
+
+unsigned rule_countries(const RuleMeta *meta, uint32_t rule) {
+  for (int i = 0; i < meta->country_rule_count; ++i)
+    if (meta->country_rules[i].rule == rule) return meta->country_rules[i].countries;
+  return 0;
 }

@@ -58,9 +58,12 @@ struct FailureRow {
 
 // Told each failure line after it was counted (rule_index: its rule in the
 // summary's table); false stops the reading with the reason it sets.
+// Also told of each data structure error's lines, the first and those that
+// continue its message, when structure is set.
 struct FailureSink {
   bool (*take)(void *context, const FailureRow &row, int rule_index, const char **reason);
   void *context;
+  void (*structure)(void *context, unsigned long line, const char *text);
 };
 
 struct Example {
@@ -156,6 +159,9 @@ struct InfoFile {
 bool read_report(FILE *report, ReportSummary *summary, const FailureSink *sink, char *message,
                  size_t message_size);
 
+// The record type of the report by its header, the file rewound after it.
+RecordKind report_kind(FILE *report);
+
 // Reads the open information file; without one (null) it is absent.
 void read_info_file(FILE *file, InfoFile *info);
 
@@ -176,7 +182,8 @@ bool read_long_texts(FILE *file, ReportSummary *summary);
 
 // The rule metadata file of the record type (57026rm.csv, 57025rm.csv): of
 // its rules only those checked under some country switches are kept, for the
-// page to name the rules a run without one did not check.
+// page to name the rules a run without one did not check, and those that
+// check a list of the valid-entries file, for the page to show its codes.
 constexpr int RULE_META_MAX = 256;
 
 struct CountryRule {
@@ -187,15 +194,27 @@ struct CountryRule {
   unsigned countries;  // bit d - 1: checked under -gd
 };
 
+struct ListRule {
+  uint32_t rule;
+  char list[FIELD_NAME_MAX + 1];  // the field of the valid-entries file whose codes it allows
+};
+
 struct RuleMeta {
   bool present;    // the file was read
   int rule_count;  // rules of the file
   int country_rule_count;
   CountryRule country_rules[RULE_META_MAX];
+  int list_rule_count;
+  ListRule list_rules[RULE_META_MAX];
 };
 
 // Reads the open rule metadata file; false (and the reason) when it is not one.
 bool read_rule_meta(FILE *file, RuleMeta *meta, char *message, size_t message_size);
+// The list the rule checks, or null for a rule that checks none.
+const char *rule_list(const RuleMeta *meta, uint32_t rule);
+// The country switches the rule is checked under (bit d - 1 for -gd), 0
+// for a rule checked under every one.
+unsigned rule_countries(const RuleMeta *meta, uint32_t rule);
 
 // The records to fix: the first WORKLIST_RECORDS records with failures, each
 // with its failures, in the report's order. The failures share one pool; a
@@ -305,7 +324,14 @@ struct PageSource {
   const char *long_text_name;  // the long-text file read, "" for none
   const char *rule_meta_name;  // the rule metadata file looked for
   const char *previous_name;   // the earlier report (--since), "" for none
+  const char *entries_name;    // the valid-entries file read, "" for none
+  const char *catalogue;       // the rule catalogue's page, whose rule-NNNNN anchors the rules
 };
+
+// The valid-entries lists and the damage found in the whole file
+// (explain.h).
+struct ValidEntries;
+struct DamageScan;
 
 // The one model of a run that the writers read.
 struct RunModel {
@@ -316,6 +342,8 @@ struct RunModel {
   Worklist worklist;
   Progress progress;
   Verdict verdict;
+  const ValidEntries *entries;  // empty without a valid-entries file
+  DamageScan *damage;           // filled as the report is read
 };
 
 // The sink that fills the worklist and, with --since, matches each failure
@@ -329,6 +357,12 @@ void decide_verdict(RunModel *model);
 
 // Writes the page; false when a write failed.
 bool write_page(FILE *page, const RunModel *model);
+// Writes the JSON summary, what the page shows; false when a write failed.
+bool write_json(FILE *json, const RunModel *model);
+
+// The length of the UTF-8 sequence at text (at most left bytes), 0 when it
+// is not one.
+size_t utf8_length(const unsigned char *text, size_t left);
 
 // Copies at most size - 1 characters and terminates the copy.
 void copy_bounded(char *to, size_t size, const char *from, size_t length);
