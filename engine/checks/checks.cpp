@@ -57,9 +57,14 @@ bool field_decimal_percentage(uint32_t index, uint32_t minimum_tenths) {
   return tenths >= minimum_tenths && tenths <= 1000;
 }
 
-// One weight for each character before the check character.
-static const uint32_t check_weights[12] = {1, 3, 7, 9, 1, 3, 7, 9, 1, 3, 7, 9};
 enum { IDENTIFIER_LENGTH = 13 };
+
+// Whether each of the word's eight characters is a digit: a digit is 0x30
+// to 0x39, whose high half stays 3 when 6 is added.
+static bool eight_digits(uint64_t word) {
+  const uint64_t high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+  return (word & high) == threes && ((word + 0x0606060606060606ull) & high) == threes;
+}
 
 bool field_identifier_check_digit(uint32_t index) {
   const uint32_t length = record_definition->fields[index].length;
@@ -67,20 +72,36 @@ bool field_identifier_check_digit(uint32_t index) {
   // declared with another length is not a staff identifier and never passes.
   if (length != IDENTIFIER_LENGTH) return false;
   // Digits only, but for an X as the first or second character (which adds
-  // nothing to the sum), and exactly 13 of them.
-  const char *text = field_text(index);
-  uint32_t sum = 0;
-  for (uint32_t k = 0; k + 1 < IDENTIFIER_LENGTH; ++k) {
-    const uint32_t digit = (uint32_t)(unsigned char)text[k] - '0';
-    if (digit <= 9)
-      sum += digit * check_weights[k];
-    else if (k >= 2 || text[k] != 'X')
-      return false;
+  // nothing to the sum), and exactly 13 of them. The characters are read as
+  // two words, 1-8 and 6-13, so all 14 must lie in the text's buffer: a held
+  // value of at most 13 characters is the text and is read only when it has
+  // 13; any other text is a copy of at most 13 in a buffer of 1,024.
+  const char *text;
+  if (index < line_context.count && line_context.field[index].length <= IDENTIFIER_LENGTH) {
+    if (line_context.field[index].length != IDENTIFIER_LENGTH) return false;
+    text = line_context.field[index].value;
+  } else {
+    text = field_text(index);
   }
-  const uint32_t check = (uint32_t)(unsigned char)text[IDENTIFIER_LENGTH - 1] - '0';
-  if (check > 9 || text[IDENTIFIER_LENGTH] != '\0') return false;
-  uint32_t remainder = sum % 10;
-  uint32_t expected = remainder == 0 ? 0 : 10 - remainder;
+  if (text[IDENTIFIER_LENGTH] != '\0') return false;
+  const uint64_t threes = 0x3030303030303030ull, lanes = 0x00FF00FF00FF00FFull;
+  uint64_t first = load_word(text);
+  const uint64_t last = load_word(text + 5);
+  // An X as character 1 or 2 counts as the digit 0.
+  const uint64_t x = (text[0] == 'X' ? 0xFFull : 0) | (text[1] == 'X' ? 0xFF00ull : 0);
+  first = (first & ~x) | (threes & x);
+  if (!eight_digits(first) || !eight_digits(last)) return false;
+  // The weights 1, 3, 7, 9 repeat from character 1 on. A product with the
+  // weights in 16-bit lanes sums the digits of alternate characters, each
+  // times its weight, into its top lane (no lane passes 4 x 81).
+  const uint64_t d = first - threes, e = (last - threes) >> 24;
+  const uint64_t sum = ((d & lanes) * 0x0001000700010007ull >> 48) +
+                       ((d >> 8 & lanes) * 0x0003000900030009ull >> 48) +
+                       ((e & 0x00FF00FFull) * 0x00010007ull >> 16 & 0xFFFF) +
+                       ((e >> 8 & 0x00FF00FFull) * 0x00030009ull >> 16 & 0xFFFF);
+  const uint32_t check = (uint32_t)(e >> 32 & 0xFF);
+  const uint32_t remainder = (uint32_t)(sum % 10);
+  const uint32_t expected = remainder == 0 ? 0 : 10 - remainder;
   return check == expected;
 }
 

@@ -64,6 +64,12 @@ struct RecordDefinition {
   // two trailing columns carry INSTID's text (otherwise four spaces each).
   uint32_t contract_id_field;
   bool institution_columns;
+  // Optional: validates every field of the current line in field order, as
+  // validate_fields does, with each handler of direct_handlers called by
+  // name, so that the build can inline them; validate_fields takes it only
+  // while every field is validated and each row holds that handler.
+  void (*validate_directly)(uint32_t line_number);
+  const FieldHandler *direct_handlers;
 };
 
 enum : uint32_t { NO_FIELD = UINT32_MAX };

@@ -136,6 +136,44 @@ static void hold_separated_values(uint32_t count, uint32_t end, const FieldEnds 
   }
 }
 
+// The values of the fields that the count of full fields ended, each with
+// a NUL after it: field k of the line at its start plus k, so that each has
+// a byte to spare after it. The count records ends only for fields in order
+// and apart that the line holds whole, so a value's NUL lies before the next
+// value's start, and each start at or before the line's end. When the line
+// leaves a block of 32 characters after its end, a field at most 32 wide
+// (or, after a wider one, a value shorter than 32) is copied as one block,
+// which the next field's copy then overwrites (this buffer holds 32 after
+// the last value).
+enum { SPREAD_BLOCK = 32 };
+static char spread_values[LINE_BUFFER_SIZE + HELD_FIELDS + SPREAD_BLOCK];
+
+static void hold_fixed_ended(uint32_t ended, const uint32_t *end, uint32_t line_end) {
+  const FLD *const fields = record_definition->fields;
+  const char *const line = line_context.line;
+  FieldView *const held = line_context.field;
+  uint32_t i = 0;
+  if (line_end + SPREAD_BLOCK <= LINE_BUFFER_SIZE) {
+    for (; i < ended && fields[i].length <= SPREAD_BLOCK; ++i) {
+      const uint32_t start = fields[i].start, length = end[i] - start;
+      char *const copy = spread_values + start + i;
+      memcpy(copy, line + start, SPREAD_BLOCK);
+      copy[length] = '\0';
+      held[i] = FieldView{copy, length};
+    }
+  }
+  for (; i < ended; ++i) {
+    const uint32_t start = fields[i].start, length = bounded_length(end[i] - start);
+    char *const copy = spread_values + start + i;
+    if (length < SPREAD_BLOCK && line_end + SPREAD_BLOCK <= LINE_BUFFER_SIZE)
+      memcpy(copy, line + start, SPREAD_BLOCK);
+    else
+      memcpy(copy, line + start, length);
+    copy[length] = '\0';
+    held[i] = FieldView{copy, length};
+  }
+}
+
 // The fields that the count of full fields ended (a line without a NUL of
 // its own) end there; every other field at the first NUL of the map.
 static void hold_fixed_values(uint32_t count, uint32_t end, const FieldEnds *ends) {
@@ -144,14 +182,15 @@ static void hold_fixed_values(uint32_t count, uint32_t end, const FieldEnds *end
   uint32_t ended = ends ? ends->count : 0;
   if (ended > count) ended = count;
   if (ended < count) map_nuls(end);
-  for (uint32_t i = 0; i < count; ++i) {
+  if (ended) hold_fixed_ended(ended, ends->end, end);
+  for (uint32_t i = ended; i < count; ++i) {
     const uint32_t start = fields[i].start;
     if (start > end) {
       line_context.field[i] = read_value(i, held_copy[i]);
       continue;
     }
     const uint32_t limit = bounded_length(fields[i].length);
-    uint32_t length = (i < ended ? ends->end[i] : next_nul(start)) - start;
+    uint32_t length = next_nul(start) - start;
     if (length > limit) length = limit;
     const char *value = line + start;
     if (line[start + length] != '\0') {

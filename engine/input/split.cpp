@@ -71,6 +71,51 @@ uint32_t count_full_fields(char *const line, uint32_t length, FLD *layout, uint3
   return count;
 }
 
+void plan_fixed_fields(FixedPlan *plan, const FLD *layout, uint32_t field_count) {
+  plan->count = 0;
+  plan->whole = whole_line_length(layout, field_count);
+  if (field_count == 0 || field_count > PLANNED_FIELDS) return;
+  uint64_t before = 0;
+  for (uint32_t k = 0; k < field_count; ++k) {
+    const uint64_t start = layout[k].start, end = start + layout[k].length;
+    if (start < before || end >= LINE_BUFFER_SIZE) return;
+    plan->start[k] = (uint32_t)start;
+    plan->end[k] = (uint32_t)end;
+    before = end;
+  }
+  plan->count = field_count;
+}
+
+// The blanks that count_full_fields cuts from the end of a field.
+struct BlankTable {
+  bool of[256];
+};
+static constexpr BlankTable build_blanks() {
+  BlankTable t{};
+  for (int c = 0; c < 256; ++c) t.of[c] = ascii_space((char)c);
+  return t;
+}
+static constexpr BlankTable blanks = build_blanks();
+
+uint32_t count_full_fields_planned(const FixedPlan &plan, char *const line, uint32_t length,
+                                   FLD *layout, uint32_t field_count, FieldEnds *ends) {
+  if (plan.count != field_count || length < plan.whole)
+    return count_full_fields(line, length, layout, field_count, ends);
+  // Every field lies whole within the line, in order and apart.
+  uint32_t *const end = ends ? ends->end : unused_ends.end;
+  for (uint32_t k = 0; k < field_count; ++k) {
+    const uint32_t start = plan.start[k];
+    uint32_t j = plan.end[k];
+    if (j != start && blanks.of[(unsigned char)line[j - 1]]) {
+      do line[--j] = '\0';
+      while (j > start && blanks.of[(unsigned char)line[j - 1]]);
+    }
+    end[k] = j;
+  }
+  if (ends) ends->count = field_count;
+  return field_count;
+}
+
 uint32_t count_fitting_fields(uint32_t length, const FLD *layout, uint32_t field_count) {
   uint32_t count = 0;
   while (count < field_count &&

@@ -42,6 +42,22 @@ void split_tab(char *line, FLD *layout, uint32_t field_count);
 // could fall within an earlier one.
 uint32_t count_full_fields(char *line, uint32_t length, FLD *layout, uint32_t field_count,
                            FieldEnds *ends = nullptr);
+// A fixed-length layout whose fields are in order and apart, read once: a
+// line at least whole characters long holds every field, and
+// count_full_fields_planned trims such a line's fields from these tables
+// alone. count 0: a layout of no fields, too many, or fields out of order,
+// which the count takes field by field.
+enum { PLANNED_FIELDS = 64 };
+struct FixedPlan {
+  uint32_t count;
+  uint64_t whole;
+  uint32_t start[PLANNED_FIELDS];
+  uint32_t end[PLANNED_FIELDS];  // start plus width
+};
+void plan_fixed_fields(FixedPlan *plan, const FLD *layout, uint32_t field_count);
+// count_full_fields of a layout of which plan was made, with the same result.
+uint32_t count_full_fields_planned(const FixedPlan &plan, char *line, uint32_t length, FLD *layout,
+                                   uint32_t field_count, FieldEnds *ends = nullptr);
 // The count of count_full_fields, with no field trimmed.
 uint32_t count_fitting_fields(uint32_t length, const FLD *layout, uint32_t field_count);
 // The shortest line that holds every field of the layout whole: of a line at

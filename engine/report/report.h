@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "checks/rule_support.h"
 #include "definition/definition.h"
 
 // Where the reports go: the files the run driver opened
@@ -44,6 +45,16 @@ void validate_fields(uint32_t line_number);
 // Settles which handlers validate_fields runs, from the -i and -n choices;
 // called once before the first line.
 void prepare_field_calls(void);
+// What validate_fields does with a field whose handler found a failing rule.
+void report_field_rule(uint32_t index, uint32_t rule, uint32_t line_number);
+// One field of a record definition's validate_directly.
+template <FieldHandler handler>
+inline void validate_field_directly(uint32_t index, uint32_t line_number) {
+  validated_field = index;
+  handler_report.severity = 0;
+  const uint32_t rule = handler();
+  if (rule != 0) report_field_rule(index, rule, line_number);
+}
 // True when the record's batch detail lines and full-text layouts carry a
 // Contract ID column (its definition names the field).
 bool record_has_contract_id(void);

@@ -385,7 +385,13 @@ struct FieldCall {
 };
 FieldCall field_calls[HELD_FIELDS];
 uint32_t field_call_count;
+// The definition's validate_directly runs in place of the list.
+bool calls_direct;
 }  // namespace
+
+void report_field_rule(uint32_t index, uint32_t rule, uint32_t line_number) {
+  finish_field(index, rule, line_number);
+}
 
 void prepare_field_calls(void) {
   const RecordDefinition *def = record_definition;
@@ -396,6 +402,10 @@ void prepare_field_calls(void) {
     if ((field->skip != 0) != listed || !field->handler) continue;
     field_calls[field_call_count++] = FieldCall{field->handler, i};
   }
+  calls_direct =
+      def->validate_directly && def->direct_handlers && field_call_count == def->field_count;
+  for (uint32_t i = 0; calls_direct && i < field_call_count; ++i)
+    calls_direct = field_calls[i].handler == def->direct_handlers[i];
 }
 
 void validate_fields(uint32_t line_number) {
@@ -404,6 +414,10 @@ void validate_fields(uint32_t line_number) {
   // A record too long for the list is validated field by field too.
   if (run_options.batch_mode || run_options.verbose || n > HELD_FIELDS) {
     for (uint32_t i = 0; i < n; ++i) validate_field(i, line_number);
+    return;
+  }
+  if (calls_direct) {
+    def->validate_directly(line_number);
     return;
   }
   // Otherwise a field whose handler finds no failing rule leaves no trace:

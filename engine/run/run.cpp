@@ -104,8 +104,10 @@ static void copy_prefix(char (&to)[N], const char *from, uint32_t count) {
 static FieldEnds line_ends;
 
 // The starts of fixed-length fields never change: a line at least this long
-// holds them all (set before the first line).
+// holds them all (set before the first line), and the count of full fields
+// reads them from a plan made then.
 static uint64_t whole_fixed_line;
+static FixedPlan fixed_plan;
 
 // A line whose fields are read after it (fields_read) is split; of any
 // other only the counts that the split would return are taken, with
@@ -131,8 +133,8 @@ static void split_line(char *line, bool fields_read, bool in_block) {
       const uint32_t length = run_state.line_length;
       uint32_t count = def->field_count;
       if (fields_read)
-        count = count_full_fields(line, length, def->fields, def->field_count,
-                                  line_clean ? &line_ends : nullptr);
+        count = count_full_fields_planned(fixed_plan, line, length, def->fields, def->field_count,
+                                          line_clean ? &line_ends : nullptr);
       else if (length < whole_fixed_line)
         count = count_fitting_fields(length, def->fields, def->field_count);
       if ((int32_t)count < n && must_be_full) {
@@ -285,6 +287,7 @@ static void process_lines(void) {
   const bool fields_unread = run_options.no_validation && !run_options.batch_mode;
   const bool comma_separated = run_options.input_type == INPUT_COMMA;
   whole_fixed_line = whole_line_length(def->fields, def->field_count);
+  plan_fixed_fields(&fixed_plan, def->fields, def->field_count);
   prepare_field_calls();
   for (;;) {
     const bool first_line = run_state.line_number == 1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "contract_rules.h"
 #include "engine_fixture.h"
@@ -188,6 +189,46 @@ TEST(Checks, IdentifierCheckDigit) {
   for (const ValueCase &c : cases) {
     load_value(STAFFID, c.value);
     EXPECT_EQ(identifier_check_digit(), c.expected) << "'" << c.value << "'";
+  }
+}
+
+// Every character of valid identifiers replaced in turn by the characters
+// next to the digits, an X, a blank and a NUL, and every length from 11 to
+// 15, held and not held, against the rule as written: 13 digits (an X as the
+// first or second counts 0), the weights 1, 3, 7, 9 over the first 12, and
+// the last the ten's complement of their sum's last digit.
+TEST(Checks, IdentifierCheckDigitAgainstTheRuleAsWritten) {
+  const auto as_written = [](const std::string &id) {
+    const std::string text = id.substr(0, 13);
+    if (text.size() != 13) return false;
+    const uint32_t weights[4] = {1, 3, 7, 9};
+    uint32_t sum = 0;
+    for (uint32_t k = 0; k < 13; ++k) {
+      const char c = text[k];
+      if (k < 2 && c == 'X') continue;
+      if (c < '0' || c > '9') return false;
+      if (k < 12) sum += (uint32_t)(c - '0') * weights[k % 4];
+    }
+    return (uint32_t)(text[12] - '0') == (10 - sum % 10) % 10;
+  };
+  std::vector<std::string> ids;
+  for (const char *valid : {"1234567890128", "XX10010000011", "9999999999994", "X010010000011"}) {
+    const std::string id = valid;
+    ids.push_back(id);
+    for (size_t n = 11; n <= 15; ++n) ids.push_back((id + "55").substr(0, n));
+    for (size_t k = 0; k < id.size(); ++k)
+      for (char c : {'/', ':', 'X', 'x', ' ', '0', '9', '\0'}) {
+        std::string changed = id;
+        changed[k] = c;
+        ids.push_back(changed.substr(0, changed.find('\0')));
+      }
+  }
+  for (const std::string &id : ids) {
+    load_value(STAFFID, id);
+    EXPECT_EQ(identifier_check_digit(), as_written(id)) << "'" << id << "'";
+    field_values_hold();
+    EXPECT_EQ(identifier_check_digit(), as_written(id)) << "'" << id << "' held";
+    field_values_release();
   }
 }
 

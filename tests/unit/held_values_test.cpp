@@ -140,3 +140,51 @@ TEST(HeldValues, FixedLengthHeldWithTheCountsEndsAsReadWithoutAHold) {
   EXPECT_EQ(count_full_fields(line, 8, layout, 2, &ends), 2u);
   EXPECT_EQ(ends.count, 0u);
 }
+
+// Fields wider than the block a short value is copied in, values longer
+// than a held value may be, and a line that ends too close to its buffer's
+// end for a block after it are held as they are read without a hold.
+TEST(HeldValues, WideFixedFieldsAndLongLinesHeldAsReadWithoutAHold) {
+  struct Case {
+    std::vector<uint32_t> widths;
+    char fill;
+    uint32_t blanks;  // at the end of every field
+  } cases[] = {{{3, 40, 5, 33, 2}, 'w', 0},
+               {{3, 40, 5, 33, 2}, 'w', 2},
+               {{8, 1500, 2}, 'x', 0},
+               {{2, 4060, 20}, 'y', 1},
+               {{2, 4060, 20}, 'y', 0}};
+  for (const Case &c : cases) {
+    std::vector<FLD> rows(c.widths.size());
+    std::string text;
+    for (size_t k = 0; k < rows.size(); ++k) {
+      rows[k].start = (uint32_t)text.size();
+      rows[k].length = c.widths[k];
+      text += std::string(c.widths[k] - std::min(c.blanks, c.widths[k]), c.fill);
+      text += std::string(std::min(c.blanks, c.widths[k]), ' ');
+    }
+    RecordDefinition def = contract_definition;
+    def.fields = rows.data();
+    def.field_count = (uint32_t)rows.size();
+    engine_reset(&def);
+    run_options.input_type = INPUT_FIXED;
+    memset(run_state.line, 0, sizeof run_state.line);
+    memcpy(run_state.line, text.data(), text.size());
+    run_state.line_length = (uint32_t)text.size();
+    field_values_line(run_state.line, run_state.line_length, true);
+    static FieldEnds ends;
+    EXPECT_EQ(count_full_fields(run_state.line, run_state.line_length, rows.data(), def.field_count,
+                                &ends),
+              def.field_count);
+    std::vector<std::string> unheld;
+    for (uint32_t i = 0; i < def.field_count; ++i) unheld.push_back(field_value(i));
+    field_values_hold(&ends);
+    for (uint32_t i = 0; i < def.field_count; ++i) {
+      const FieldView v = field_view(i);
+      EXPECT_EQ(std::string(v.value, v.length), unheld[i]) << text.size() << " field " << i;
+      EXPECT_EQ(v.value[v.length], '\0');
+    }
+    field_values_release();
+  }
+  engine_reset(&contract_definition);
+}

@@ -57,13 +57,14 @@ RuleEntry test_rules[5] = {
 // A record with the Contract ID column (CONTID), one with the institution
 // columns, one with neither.
 const RecordDefinition with_contract_id = {
-    "99926", 26, 7, test_fields, 5, test_rules, 3, "1.0", "today", 4, false,
+    "99926", 26, 7, test_fields, 5, test_rules, 3, "1.0", "today", 4, false, nullptr, nullptr,
 };
 const RecordDefinition without_contract_id = {
-    "99925", 25, 7, test_fields, 5, test_rules, 3, "1.0", "today", NO_FIELD, false,
+    "99925", 25,      7,        test_fields, 5,       test_rules, 3,
+    "1.0",   "today", NO_FIELD, false,       nullptr, nullptr,
 };
 const RecordDefinition with_institution = {
-    "99911", 11, 7, test_fields, 5, test_rules, 3, "1.0", "today", NO_FIELD, true,
+    "99911", 11, 7, test_fields, 5, test_rules, 3, "1.0", "today", NO_FIELD, true, nullptr, nullptr,
 };
 
 const char *const kLine = "99026,0001,1,0012345678901,CONTRACT-0001,VAL1234,20070731";

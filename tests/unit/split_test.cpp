@@ -7,6 +7,7 @@
 
 #include "contract_rules.h"
 #include "engine_fixture.h"
+#include "person_rules.h"
 
 namespace {
 
@@ -182,6 +183,70 @@ TEST(FieldAccess, EightCharacterNumbersReadAsAtolReadsThem) {
     field_values_hold();
     EXPECT_EQ(field_number(22), c.expected) << c.value << " (held)";
     field_values_release();
+  }
+}
+
+// The count from a plan of the layout cuts the same blanks, records the same
+// ends and gives the same count as the count field by field: on both
+// programs' layouts with blanks of every kind at the ends of fields, all
+// blank fields, lines shorter than the whole (where the plan hands over),
+// and on layouts that take no plan.
+TEST(CountFullFields, PlannedAsFieldByField) {
+  struct Layout {
+    const char *name;
+    std::vector<FLD> rows;
+  };
+  std::vector<Layout> layouts = {
+      {"contract",
+       {contract_definition.fields, contract_definition.fields + contract_definition.field_count}},
+      {"person",
+       {person_definition.fields, person_definition.fields + person_definition.field_count}}};
+  FLD gap[3] = {}, unordered[2] = {}, empty_first[2] = {};
+  gap[0].length = 3, gap[1].start = 5, gap[1].length = 2, gap[2].start = 7, gap[2].length = 4;
+  unordered[0].start = 4, unordered[0].length = 4, unordered[1].length = 4;
+  empty_first[1].length = 3;
+  layouts.push_back({"gap", {gap, gap + 3}});
+  layouts.push_back({"unordered", {unordered, unordered + 2}});
+  layouts.push_back({"empty first", {empty_first, empty_first + 2}});
+  const char blank_kinds[] = " \t\r\n\v\f";
+  uint32_t seed = 7;
+  const auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  static char planned_line[LINE_BUFFER_SIZE + LINE_PAD], plain_line[LINE_BUFFER_SIZE + LINE_PAD];
+  static FieldEnds planned_ends, plain_ends;
+  for (Layout &layout : layouts) {
+    FLD *const rows = layout.rows.data();
+    const uint32_t n = (uint32_t)layout.rows.size();
+    static FixedPlan plan;
+    plan_fixed_fields(&plan, rows, n);
+    EXPECT_EQ(plan.count, std::string(layout.name) == "unordered" ? 0u : n) << layout.name;
+    const uint32_t whole = (uint32_t)whole_line_length(rows, n);
+    for (uint32_t round = 0; round < 200; ++round) {
+      std::string text(whole + next(3), 'a');
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t width = rows[k].length, start = rows[k].start;
+        const uint32_t blanks = width == 0 ? 0 : next(4) == 0 ? next(width + 1) : 0;
+        for (uint32_t b = 0; b < blanks; ++b)
+          text[start + width - 1 - b] = blank_kinds[next(sizeof blank_kinds - 1)];
+      }
+      if (round % 4 == 3) text.resize(next(whole + 1));
+      const uint32_t length = (uint32_t)text.size();
+      memset(planned_line, 0, sizeof planned_line);
+      memcpy(planned_line, text.data(), length);
+      memcpy(plain_line, planned_line, sizeof plain_line);
+      planned_ends.count = plain_ends.count = 99;
+      const std::string where = std::string(layout.name) + " round " + std::to_string(round);
+      const uint32_t plain = count_full_fields(plain_line, length, rows, n, &plain_ends);
+      ASSERT_EQ(count_full_fields_planned(plan, planned_line, length, rows, n, &planned_ends),
+                plain)
+          << where;
+      ASSERT_EQ(memcmp(planned_line, plain_line, sizeof plain_line), 0) << where;
+      ASSERT_EQ(planned_ends.count, plain_ends.count) << where;
+      for (uint32_t k = 0; k < plain_ends.count; ++k)
+        ASSERT_EQ(planned_ends.end[k], plain_ends.end[k]) << where << " field " << k;
+    }
   }
 }
 
