@@ -228,3 +228,27 @@ TEST(ValidEntriesFile, ReadsEachLineAsTheValidatorsSplitIt) {
 }
 
 }  // namespace
+
+// What the page shows of a long text under the rule's text.
+TEST(LongTextRest, ShowsOnlyWhatTheLongTextAdds) {
+  struct Case {
+    const char *text, *long_text, *rest;
+  } cases[] = {
+      {"This field must contain a valid code.",
+       "This field must contain a valid code. Give all four digits.", "Give all four digits."},
+      // The long text goes on where the text has its full stop.
+      {"This field must contain a valid character A-Z, 1-9.",
+       "This field must contain a valid character A-Z, 1-9: a single letter or digit.",
+       "a single letter or digit."},
+      {"If SALREF<>XXXXXXX then this field must be XXX",
+       "If SALREF<>XXXXXXX then this field must be XXX. Either a point or a salary.",
+       "Either a point or a salary."},
+      {"This field must contain a valid code.", "This field must contain a valid code.", ""},
+      // Not the same word: the whole long text.
+      {"If TERMS=3 then this field must be 1", "If TERMS=3 then this field must be 10 or 11.",
+       "If TERMS=3 then this field must be 10 or 11."},
+      {"Another text", "A long text of its own.", "A long text of its own."},
+      {"", "A long text.", "A long text."},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(long_text_rest(c.text, c.long_text), c.rest) << c.text;
+}

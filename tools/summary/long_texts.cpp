@@ -3,6 +3,7 @@
 //   30949,4,STAFFID,99,"Character 13 of this field must ..."
 // whose text is everything after the fourth comma, less its enclosing
 // quotes. Only the rules of the report are kept, each in its summary.
+#include <cctype>
 #include <cstring>
 
 #include "base/long_text_lines.h"
@@ -64,4 +65,15 @@ bool read_long_texts(FILE *file, ReportSummary *s) {
       take_text(rule, line);
   }
   return !ferror(file);
+}
+
+const char *long_text_rest(const char *text, const char *long_text) {
+  size_t length = strlen(text);
+  while (length > 0 && (text[length - 1] == '.' || text[length - 1] == ' ')) --length;
+  if (length == 0 || strncmp(long_text, text, length) != 0) return long_text;
+  const char *rest = long_text + length;
+  // "must be 1" is no beginning of "must be 10".
+  if (isalnum((unsigned char)*rest)) return long_text;
+  while (*rest == ' ' || *rest == '.' || *rest == ':' || *rest == ';' || *rest == ',') ++rest;
+  return rest;
 }

@@ -83,14 +83,8 @@ void write_cut_text(Page *p, const char *text, size_t length) {
   if (strlen(text) > length) put(p, "&#8230;");
 }
 
-// What a rule's long text adds to its short text: most long texts repeat the
-// short one and go on with more, and only the rest is worth showing under it.
 const char *long_text_rest(const RuleSummary &r) {
-  const size_t length = strlen(r.text);
-  if (length == 0 || strncmp(r.long_text, r.text, length) != 0) return r.long_text;
-  const char *rest = r.long_text + length;
-  while (*rest == ' ') ++rest;
-  return rest;
+  return ::long_text_rest(r.text, r.long_text);
 }
 
 const char *severity_kind(uint32_t severity) {

@@ -362,6 +362,11 @@ bool write_json(FILE *json, const RunModel *model);
 
 // The length of the UTF-8 sequence at text (at most left bytes), 0 when it
 // is not one.
+// What a rule's long text adds to the rule's text: most long texts repeat the
+// text (with or without its closing full stop) and go on with more, and only
+// the rest, without the punctuation that joined it, is worth showing under it.
+// The long text itself when it does not begin with the text as a whole word.
+const char *long_text_rest(const char *text, const char *long_text);
 size_t utf8_length(const unsigned char *text, size_t left);
 
 // Copies at most size - 1 characters and terminates the copy.
