@@ -26,10 +26,10 @@
 #include "contract_rules.h"
 #include "engine.h"
 #include "engine_fixture.h"
+#include "explain.h"
 #include "files.h"
 #include "input/scan.h"
 #include "person_rules.h"
-#include "explain.h"
 #include "summary.h"
 
 bool fuzz_in_child = false;

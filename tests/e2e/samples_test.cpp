@@ -52,7 +52,8 @@ TEST_P(CleanSampleTest, PassesWithoutErrorLinesForEachCountryButWales) {
     RunResult r = run_sample(dir, sample.code, sample.file, args);
     EXPECT_EQ(r.status, 1) << country << "\n" << r;
     EXPECT_TRUE(reported_failures(dir.read(std::string(sample.code) + ".err")).empty())
-        << country << "\n" << dir.read(std::string(sample.code) + ".err");
+        << country << "\n"
+        << dir.read(std::string(sample.code) + ".err");
   }
 }
 
