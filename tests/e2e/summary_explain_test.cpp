@@ -175,6 +175,20 @@ TEST(SummaryDamage, NamesNothingMoreForFilesWithTheirOwnFaults) {
 
 }  // namespace
 
+// Runs a Python script on the JSON checker's arguments: with the python3 of
+// the PATH, else with the system's own (/usr/bin/python3), where Debian's
+// python3-jsonschema lands when another Python comes first on the PATH.
+// Status 77 or 127 from both: no Python with jsonschema.
+static RunResult run_json_checker(const WorkDir &dir, const char *script, const std::string &json,
+                                  const std::string &schema) {
+  RunResult result;
+  for (const char *python : {"python3", "/usr/bin/python3"}) {
+    result = dir.run_command(python, {"python3", "-c", script, json, schema});
+    if (result.status != 77 && result.status != 127) break;
+  }
+  return result;
+}
+
 // Facts of a JSON summary, checked against its schema by Python's
 // jsonschema, as "name=value" lines; "" when Python or jsonschema is
 // missing.
@@ -253,8 +267,8 @@ TEST(SummaryOfAFaultyRun, PageAndJsonExplainEachFailure) {
 
   // The JSON summary of the same run says the same, in its schema.
   const RunResult facts =
-      dir.run_command("python3", {"python3", "-c", JSON_FACTS, dir.file("57026.json"),
-                                  std::string(SOURCE_DOCS_DIR) + "/summary-json.schema.json"});
+      run_json_checker(dir, JSON_FACTS, dir.file("57026.json"),
+                       std::string(SOURCE_DOCS_DIR) + "/summary-json.schema.json");
   if (facts.status == 77 || facts.status == 127)
     GTEST_SKIP() << "python3 with jsonschema is needed to check the JSON summary";
   ASSERT_EQ(facts.status, 0) << facts;
@@ -299,8 +313,8 @@ TEST(SummaryJson, HoldsTheProgressAndTheNamesAsUtf8) {
   const RunResult made =
       dir.run("dorv-summary", {"--json", "run.json", "57025.err", "--since", "old.err"});
   ASSERT_EQ(made.status, 0) << made;
-  const RunResult facts =
-      dir.run_command("python3", {"python3", "-c", R"(
+  const RunResult facts = run_json_checker(
+      dir, R"(
 import json, sys
 try:
     import jsonschema
@@ -317,8 +331,7 @@ sys.stdout.buffer.write(("%s|%s|%d %d %d|%s\n" % (
     p["still_open"], [f["new"] for r in summary["records_to_fix"]["records"]
                       for f in r["failures"]])).encode("utf-8"))
 )",
-                                  dir.file("run.json"),
-                                  std::string(SOURCE_DOCS_DIR) + "/summary-json.schema.json"});
+      dir.file("run.json"), std::string(SOURCE_DOCS_DIR) + "/summary-json.schema.json");
   if (facts.status == 77 || facts.status == 127)
     GTEST_SKIP() << "python3 with jsonschema is needed to check the JSON summary";
   ASSERT_EQ(facts.status, 0) << facts;
