@@ -167,7 +167,9 @@ for file in "$data"/*; do
     run_one "$old" "$dir/old" "$code" "$file" "${type[@]}" "${switches[@]}" &
     run_one "$new" "$dir/new" "$code" "$file" "${type[@]}" "${switches[@]}"
     wait
-    if diff -r "$dir/old" "$dir/new" >"$dir/diff" 2>&1; then
+    # The run lock (57026.lock, 57025.lock) is an empty file that a build
+    # from before the lock does not leave: it is no output of the run.
+    if diff -r -x '*.lock' "$dir/old" "$dir/new" >"$dir/diff" 2>&1; then
       same=$((same + 1))
       rm -rf "$dir"
     else
