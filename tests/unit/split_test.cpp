@@ -192,6 +192,10 @@ TEST(FieldAccess, EightCharacterNumbersReadAsAtolReadsThem) {
 // blank fields, lines shorter than the whole (where the plan hands over),
 // and on layouts that take no plan.
 TEST(CountFullFields, PlannedAsFieldByField) {
+  // A comma split of an earlier test records its starts in the layouts: the
+  // fixed-length starts again.
+  engine_reset(&person_definition);
+  engine_reset(&contract_definition);
   struct Layout {
     const char *name;
     std::vector<FLD> rows;
