@@ -102,6 +102,27 @@ void take_columns(uint32_t index, uint32_t rule, uint32_t severity, uint32_t lin
   handler_report.rule_message[RULE_MESSAGE_SIZE - 1] = '\0';
 }
 
+// The columns that the hand-made lines begin with, each followed by a blank:
+// "%08lu %-16s [%-20s ]%03u %-8s %06u %04u ".
+static void put_failure_start(TextLine &line, const FailureLine &f, bool contract_id) {
+  put_number(line, f.line_number, 8);
+  put_char(line, ' ');
+  put_padded(line, f.id, 16);
+  put_char(line, ' ');
+  if (contract_id) {
+    put_padded(line, f.contract_id, 20);
+    put_char(line, ' ');
+  }
+  put_number(line, f.field->number, 3);
+  put_char(line, ' ');
+  put_padded(line, f.field->name, 8);
+  put_char(line, ' ');
+  put_number(line, f.rule, 6);
+  put_char(line, ' ');
+  put_number(line, f.severity, 4);
+  put_char(line, ' ');
+}
+
 // The plain layout: also the batch detail line of a record without the
 // Contract ID column.
 // "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", put
@@ -117,18 +138,7 @@ static_assert(sizeof plain_line > 80 + sizeof failure.id + sizeof FLD::name + 32
 void write_plain_line(FILE *report) {
   const FailureLine &f = failure;
   TextLine line = text_line(plain_line, sizeof plain_line);
-  put_number(line, f.line_number, 8);
-  put_char(line, ' ');
-  put_padded(line, f.id, 16);
-  put_char(line, ' ');
-  put_number(line, f.field->number, 3);
-  put_char(line, ' ');
-  put_padded(line, f.field->name, 8);
-  put_char(line, ' ');
-  put_number(line, f.rule, 6);
-  put_char(line, ' ');
-  put_number(line, f.severity, 4);
-  put_char(line, ' ');
+  put_failure_start(line, f, false);
   put_text(line, rule_short_text(f.rule));
   put_text(line, " <");
   put_text(line, f.data);
@@ -194,22 +204,7 @@ static_assert(sizeof fixed_full_text > 80 + sizeof failure.id + sizeof failure.c
 void write_fixed_full_text_line(FILE *report) {
   const FailureLine &f = failure;
   TextLine line = text_line(fixed_full_text, sizeof fixed_full_text);
-  put_number(line, f.line_number, 8);
-  put_char(line, ' ');
-  put_padded(line, f.id, 16);
-  put_char(line, ' ');
-  if (record_has_contract_id()) {
-    put_padded(line, f.contract_id, 20);
-    put_char(line, ' ');
-  }
-  put_number(line, f.field->number, 3);
-  put_char(line, ' ');
-  put_padded(line, f.field->name, 8);
-  put_char(line, ' ');
-  put_number(line, f.rule, 6);
-  put_char(line, ' ');
-  put_number(line, f.severity, 4);
-  put_char(line, ' ');
+  put_failure_start(line, f, record_has_contract_id());
   put_padded(line, f.bracketed, 40);
   put_char(line, ' ');
   put_padded(line, handler_report.rule_message, 500);

@@ -175,24 +175,14 @@ TEST(SummaryDamage, NamesNothingMoreForFilesWithTheirOwnFaults) {
 
 }  // namespace
 
-// Runs a Python script on the JSON checker's arguments: with the python3 of
-// the PATH, else with the system's own (/usr/bin/python3), where Debian's
-// python3-jsonschema lands when another Python comes first on the PATH.
-// Status 77 or 127 from both: no Python with jsonschema.
-static RunResult run_json_checker(const WorkDir &dir, const char *script, const std::string &json,
+// Checks a JSON summary against its schema with Python's jsonschema, then
+// runs the script's lines on it (`summary`, the summary read as UTF-8): with
+// the python3 of the PATH, else with the system's own (/usr/bin/python3),
+// where Debian's python3-jsonschema lands when another Python comes first
+// on the PATH. Status 77 or 127 from both: no Python with jsonschema.
+static RunResult run_json_checker(const WorkDir &dir, const char *facts, const std::string &json,
                                   const std::string &schema) {
-  RunResult result;
-  for (const char *python : {"python3", "/usr/bin/python3"}) {
-    result = dir.run_command(python, {"python3", "-c", script, json, schema});
-    if (result.status != 77 && result.status != 127) break;
-  }
-  return result;
-}
-
-// Facts of a JSON summary, checked against its schema by Python's
-// jsonschema, as "name=value" lines; "" when Python or jsonschema is
-// missing.
-const char JSON_FACTS[] = R"(
+  const std::string script = std::string(R"(
 import json, sys
 try:
     import jsonschema
@@ -203,6 +193,18 @@ with open(sys.argv[2], encoding="utf-8") as f:
 with open(sys.argv[1], "rb") as f:
     summary = json.loads(f.read().decode("utf-8"))
 jsonschema.validate(summary, schema, cls=jsonschema.Draft202012Validator)
+)") + facts;
+  RunResult result;
+  for (const char *python : {"python3", "/usr/bin/python3"}) {
+    result = dir.run_command(python, {"python3", "-c", script, json, schema});
+    if (result.status != 77 && result.status != 127) break;
+  }
+  return result;
+}
+
+// Facts of a JSON summary that run_json_checker has checked against its
+// schema, as "name=value" lines.
+const char JSON_FACTS[] = R"(
 rules = {r["rule"]: r for r in summary["rules"]}
 print("verdict=" + summary["verdict"]["line"])
 print("errors=%d" % summary["errors"])
@@ -315,16 +317,6 @@ TEST(SummaryJson, HoldsTheProgressAndTheNamesAsUtf8) {
   ASSERT_EQ(made.status, 0) << made;
   const RunResult facts = run_json_checker(
       dir, R"(
-import json, sys
-try:
-    import jsonschema
-except ImportError:
-    sys.exit(77)
-with open(sys.argv[2], encoding="utf-8") as f:
-    schema = json.load(f)
-with open(sys.argv[1], "rb") as f:
-    summary = json.loads(f.read().decode("utf-8"))
-jsonschema.validate(summary, schema, cls=jsonschema.Draft202012Validator)
 p = summary["progress"]
 sys.stdout.buffer.write(("%s|%s|%d %d %d|%s\n" % (
     summary["data_file"], summary["countries"][0]["name"], p["fixed"], p["new"],
