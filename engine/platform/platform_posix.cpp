@@ -548,6 +548,17 @@ void replacement_abandon(FileReplacement *replacement) {
   close_descriptors(replacement);
 }
 
+// The read stream of fd, a file opened in `folder`; the folder is closed.
+// With an error, or when fdopen fails, null with errno set and fd closed.
+static FILE *read_stream(int fd, int folder, int error) {
+  FILE *file = nullptr;
+  if (fd >= 0 && error == 0 && !(file = fdopen(fd, "rb"))) error = errno;
+  if (fd >= 0 && !file) close(fd);
+  close(folder);
+  if (!file) errno = error;
+  return file;
+}
+
 FILE *record_open(const char *path) {
   Place place;
   if (!find_place(&place, path)) return nullptr;
@@ -568,12 +579,7 @@ FILE *record_open(const char *path) {
     error = errno;
   struct stat opened;
   if (fd >= 0 && (fstat(fd, &opened) != 0 || !same_entry(opened, place.entry))) error = EAGAIN;
-  FILE *file = nullptr;
-  if (fd >= 0 && error == 0 && !(file = fdopen(fd, "rb"))) error = errno;
-  if (fd >= 0 && !file) close(fd);
-  close(place.folder);
-  if (!file) errno = error;
-  return file;
+  return read_stream(fd, place.folder, error);
 }
 
 bool record_remove_keeping(const char *path, RecordAttributes *kept) {
@@ -672,12 +678,7 @@ FILE *input_open(const char *path) {
   else if (fstat(fd, &opened) != 0 || !same_entry(opened, place.entry) ||
            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     error = EAGAIN;
-  FILE *file = nullptr;
-  if (fd >= 0 && error == 0 && !(file = fdopen(fd, "rb"))) error = errno;
-  if (fd >= 0 && !file) close(fd);
-  close(place.folder);
-  if (!file) errno = error;
-  return file;
+  return read_stream(fd, place.folder, error);
 }
 
 namespace {
