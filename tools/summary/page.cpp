@@ -811,11 +811,14 @@ void write_notes(Page *p, const RunModel &m) {
     put(p,
         "<p class=\"note\">The information file holds no totals: the run was stopped before "
         "its end");
-    if (info.structure_error[0] != '\0') {
+    const char *reason = info.structure_error;
+    if (reason[0] != '\0') {
       put(p, " by a data structure error: ");
-      write_text(p, info.structure_error);
+      write_text(p, reason);
     }
-    put(p, ".</p>\n");
+    // The recorded message may end with its own full stop.
+    const size_t length = strlen(reason);
+    put(p, length > 0 && reason[length - 1] == '.' ? "</p>\n" : ".</p>\n");
   } else {
     char errors[32], warnings[32];
     snprintf(errors, sizeof errors, "%lu", s.errors);
