@@ -44,6 +44,10 @@ static void pass_over_line_rest(void) {
   run_state.checksum = (int8_t)(run_state.checksum ^ (int8_t)folded);
 }
 
+// Whether the current line holds only bytes from 0x20 to 0x7F (tabs too
+// where they are legal): then it holds no NUL of its own.
+static bool line_clean;
+
 // Every byte counts, NUL bytes included: a NUL is reported like any other
 // byte below 0x20 (shown as \0, since a NUL cannot stand inside the message).
 // In tab-separated input the tab is the separator and legal; it is white
@@ -51,10 +55,6 @@ static void pass_over_line_rest(void) {
 // that is not white space, legal or not: one scan checks and folds the
 // line, and only a line with an illegal byte is looked at again. A clean
 // line in place was checked by the scan that found its end.
-// Whether the current line holds only bytes from 0x20 to 0x7F (tabs too
-// where they are legal): then it holds no NUL of its own.
-static bool line_clean;
-
 static void check_characters(const char *line, const ReadLine &got) {
   line_clean = true;
   if (got.in_block && reader.scan.clean) {
