@@ -52,7 +52,7 @@ const char *const contract_valid_record[FIELD_COUNT] = {
 
 // Every field's handler called by name: measured, the contract rules run
 // faster inlined into one function than called through the rows.
-static const FieldHandler direct_handlers[FIELD_COUNT] = {
+static constexpr FieldHandler direct_handlers[FIELD_COUNT] = {
     validate_RECID,    validate_INSTID,   validate_CAMPID,   validate_STAFFID,  validate_CONTID,
     validate_TERMS,    validate_MOEMP,    validate_ACEMPFUN, validate_CONFTE,   validate_TCHWLH,
     validate_GRADE,    validate_SMPH,     validate_SOBS,     validate_PSCAG,    validate_SSOBS,
@@ -62,38 +62,7 @@ static const FieldHandler direct_handlers[FIELD_COUNT] = {
     validate_CCENTRE3, validate_CCPROP3};
 
 static void validate_directly(uint32_t line_number) {
-  validate_field_directly<validate_RECID>(RECID, line_number);
-  validate_field_directly<validate_INSTID>(INSTID, line_number);
-  validate_field_directly<validate_CAMPID>(CAMPID, line_number);
-  validate_field_directly<validate_STAFFID>(STAFFID, line_number);
-  validate_field_directly<validate_CONTID>(CONTID, line_number);
-  validate_field_directly<validate_TERMS>(TERMS, line_number);
-  validate_field_directly<validate_MOEMP>(MOEMP, line_number);
-  validate_field_directly<validate_ACEMPFUN>(ACEMPFUN, line_number);
-  validate_field_directly<validate_CONFTE>(CONFTE, line_number);
-  validate_field_directly<validate_TCHWLH>(TCHWLH, line_number);
-  validate_field_directly<validate_GRADE>(GRADE, line_number);
-  validate_field_directly<validate_SMPH>(SMPH, line_number);
-  validate_field_directly<validate_SOBS>(SOBS, line_number);
-  validate_field_directly<validate_PSCAG>(PSCAG, line_number);
-  validate_field_directly<validate_SSOBS>(SSOBS, line_number);
-  validate_field_directly<validate_SPOINT>(SPOINT, line_number);
-  validate_field_directly<validate_SALREF>(SALREF, line_number);
-  validate_field_directly<validate_NHSCON>(NHSCON, line_number);
-  validate_field_directly<validate_NHSCONGR>(NHSCONGR, line_number);
-  validate_field_directly<validate_HSPEC>(HSPEC, line_number);
-  validate_field_directly<validate_HEIJOINT>(HEIJOINT, line_number);
-  validate_field_directly<validate_STARTCON>(STARTCON, line_number);
-  validate_field_directly<validate_ENDCON>(ENDCON, line_number);
-  validate_field_directly<validate_ACT1>(ACT1, line_number);
-  validate_field_directly<validate_CCENTRE1>(CCENTRE1, line_number);
-  validate_field_directly<validate_CCPROP1>(CCPROP1, line_number);
-  validate_field_directly<validate_ACT2>(ACT2, line_number);
-  validate_field_directly<validate_CCENTRE2>(CCENTRE2, line_number);
-  validate_field_directly<validate_CCPROP2>(CCPROP2, line_number);
-  validate_field_directly<validate_ACT3>(ACT3, line_number);
-  validate_field_directly<validate_CCENTRE3>(CCENTRE3, line_number);
-  validate_field_directly<validate_CCPROP3>(CCPROP3, line_number);
+  validate_fields_directly<direct_handlers>(line_number, std::make_index_sequence<FIELD_COUNT>());
 }
 
 const RecordDefinition contract_definition = {

@@ -43,7 +43,7 @@ const char *const person_valid_record[FIELD_COUNT] = {
 
 // Every field's handler called by name: measured, the person rules run
 // faster inlined into one function than called through the rows.
-static const FieldHandler direct_handlers[FIELD_COUNT] = {
+static constexpr FieldHandler direct_handlers[FIELD_COUNT] = {
     validate_RECID,    validate_INSTID,  validate_STAFFID,  validate_BIRTHDTE, validate_GENDER,
     validate_NATION,   validate_ETHNIC,  validate_NATID1,   validate_NATID2,   validate_DISABLED,
     validate_DATEFHEI, validate_PREVEMP, validate_PREVHEI,  validate_HQHELD,   validate_ACCDIS1,
@@ -51,29 +51,7 @@ static const FieldHandler direct_handlers[FIELD_COUNT] = {
     validate_RESACT,   validate_UOA,     validate_TOTSAL};
 
 static void validate_directly(uint32_t line_number) {
-  validate_field_directly<validate_RECID>(RECID, line_number);
-  validate_field_directly<validate_INSTID>(INSTID, line_number);
-  validate_field_directly<validate_STAFFID>(STAFFID, line_number);
-  validate_field_directly<validate_BIRTHDTE>(BIRTHDTE, line_number);
-  validate_field_directly<validate_GENDER>(GENDER, line_number);
-  validate_field_directly<validate_NATION>(NATION, line_number);
-  validate_field_directly<validate_ETHNIC>(ETHNIC, line_number);
-  validate_field_directly<validate_NATID1>(NATID1, line_number);
-  validate_field_directly<validate_NATID2>(NATID2, line_number);
-  validate_field_directly<validate_DISABLED>(DISABLED, line_number);
-  validate_field_directly<validate_DATEFHEI>(DATEFHEI, line_number);
-  validate_field_directly<validate_PREVEMP>(PREVEMP, line_number);
-  validate_field_directly<validate_PREVHEI>(PREVHEI, line_number);
-  validate_field_directly<validate_HQHELD>(HQHELD, line_number);
-  validate_field_directly<validate_ACCDIS1>(ACCDIS1, line_number);
-  validate_field_directly<validate_ACCDIS2>(ACCDIS2, line_number);
-  validate_field_directly<validate_REGBODY>(REGBODY, line_number);
-  validate_field_directly<validate_ABLWELSH>(ABLWELSH, line_number);
-  validate_field_directly<validate_DATELEFT>(DATELEFT, line_number);
-  validate_field_directly<validate_LEDEST>(LEDEST, line_number);
-  validate_field_directly<validate_RESACT>(RESACT, line_number);
-  validate_field_directly<validate_UOA>(UOA, line_number);
-  validate_field_directly<validate_TOTSAL>(TOTSAL, line_number);
+  validate_fields_directly<direct_handlers>(line_number, std::make_index_sequence<FIELD_COUNT>());
 }
 
 const RecordDefinition person_definition = {

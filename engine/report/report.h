@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "checks/rule_support.h"
 #include "definition/definition.h"
@@ -54,6 +55,13 @@ inline void validate_field_directly(uint32_t index, uint32_t line_number) {
   handler_report.severity = 0;
   const uint32_t rule = handler();
   if (rule != 0) report_field_rule(index, rule, line_number);
+}
+// A record definition's validate_directly: every field in layout order,
+// each with its handler of `handlers` (an array known when it is built, one
+// handler per field) called by name.
+template <const FieldHandler *handlers, size_t... index>
+inline void validate_fields_directly(uint32_t line_number, std::index_sequence<index...>) {
+  (validate_field_directly<handlers[index]>((uint32_t)index, line_number), ...);
 }
 // True when the record's batch detail lines and full-text layouts carry a
 // Contract ID column (its definition names the field).
