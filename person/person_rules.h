@@ -8,13 +8,11 @@ extern const RecordDefinition person_definition;
 namespace person {
 
 // Field indices, in record order.
-// clang-format off
 enum Field : uint32_t {
-  RECID, INSTID, STAFFID, BIRTHDTE, GENDER, NATION, ETHNIC, NATID1, NATID2, DISABLED, DATEFHEI,
-  PREVEMP, PREVHEI, HQHELD, ACCDIS1, ACCDIS2, REGBODY, ABLWELSH, DATELEFT, LEDEST, RESACT, UOA,
-  TOTSAL
+#define FIELD(name, output_kind, width, start) name,
+#include "fields.def"
+#undef FIELD
 };
-// clang-format on
 
 // The rules, one enumerator per row of rules.def: R30977 is rule 30977.
 enum Rule : uint32_t {
@@ -35,7 +33,12 @@ static_assert(rule_rows_well_formed(rule_rows, RULE_COUNT),
               "a rule row repeats a rule number, breaks the field order, has another severity, "
               "a short text that is empty, over 32 characters or not plain ASCII, a message "
               "too long for the report, or countries that are not ascending digits 1 to 4");
-inline constexpr uint32_t FIELD_COUNT = TOTSAL + 1;
+// One for each row of fields.def.
+inline constexpr uint32_t FIELD_COUNT = 0
+#define FIELD(name, output_kind, width, start) +1
+#include "fields.def"
+#undef FIELD
+    ;
 
 // The rules of a field's handler, which it reports by their rows alone:
 // `Rules<TOTSAL> rules;` at its start, then `rules.fail<R30933>()` and
@@ -51,31 +54,10 @@ uint32_t listed_code_rule() {
   return 0;
 }
 
-// Identification and personal characteristics (identification.cpp)
-uint32_t validate_RECID();
-uint32_t validate_INSTID();
-uint32_t validate_STAFFID();
-uint32_t validate_BIRTHDTE();
-uint32_t validate_GENDER();
-uint32_t validate_NATION();
-uint32_t validate_ETHNIC();
-uint32_t validate_NATID1();
-uint32_t validate_NATID2();
-uint32_t validate_DISABLED();
-// Career, qualifications and leaving (career.cpp)
-uint32_t validate_DATEFHEI();
-uint32_t validate_PREVEMP();
-uint32_t validate_PREVHEI();
-uint32_t validate_HQHELD();
-uint32_t validate_ACCDIS1();
-uint32_t validate_ACCDIS2();
-uint32_t validate_REGBODY();
-uint32_t validate_ABLWELSH();
-uint32_t validate_DATELEFT();
-uint32_t validate_LEDEST();
-uint32_t validate_RESACT();
-uint32_t validate_UOA();
-uint32_t validate_TOTSAL();
+// One handler per field: validate_NAME, in the file that fields.def names.
+#define FIELD(name, output_kind, width, start) uint32_t validate_##name();
+#include "fields.def"
+#undef FIELD
 
 }  // namespace person
 
